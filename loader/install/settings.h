@@ -1,0 +1,19 @@
+// setting.ini beside the loader executable, read key by key (the file is opened afresh on
+// every call, nothing is cached, nothing is ever written).
+//
+// The file is the module path cut after its last backslash + "setting.ini"; the current
+// directory plays no part. A missing file, section or key, or an empty value, gives a copy of
+// the default; values are cut to 259 characters. Thread-safe (no state).
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+std::string ReadSettingA(plat::IPlatform& platform, const std::string& section,
+                         const std::string& key, const std::string& defaultValue);
+std::u16string ReadSettingW(plat::IPlatform& platform, const std::u16string& section,
+                            const std::u16string& key, const std::u16string& defaultValue);
+
+// The settings file's Windows path (module directory + "setting.ini").
+std::string SettingsFilePathA(plat::IPlatform& platform);

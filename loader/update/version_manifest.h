@@ -1,0 +1,43 @@
+// version.xml: the reader and the pure decision rules over its numbers.
+//
+// R is the server copy's bundleVersionCode, L the installed copy's, T the test installed
+// copy's (0 when missing or unusable), M the server copy's details. Version codes compare as
+// unsigned 32-bit numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+struct VersionManifest {
+  uint32_t testVersionCode = 0;
+  uint32_t testStopVersionCode = 0;
+  uint32_t incVersionCode = 0;
+  bool buldleCheck = false;  // text exactly "true"
+  std::string buldleTok;     // unchanged text, empty when absent
+};
+
+// Reads the file at path (narrow or wide form); fills manifest (cleared first) when given.
+// Returns bundleVersionCode, 0 when the file is missing, unreadable or unusable.
+uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::string& path,
+                              VersionManifest* manifest);
+uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::u16string& path,
+                              VersionManifest* manifest);
+// The same over bytes already in memory (the file readers use it).
+uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest);
+
+// Test offer rule: R >= L and (M.testVersionCode > R or (T > R and T > M.testStopVersionCode)).
+bool ShouldOfferTest(uint32_t R, uint32_t L, uint32_t T, const VersionManifest& M);
+
+// Installed rule: a package is needed when R > L.
+bool NeedsPackage(uint32_t R, uint32_t L);
+
+// Bundle verdict (only when R <= L). tokenEqual is the result of the token comparison, false
+// when M.buldleTok is empty (no token computed). True: the installation is accepted.
+bool AcceptInstallation(const VersionManifest& M, bool tokenEqual, bool criticalFilesPresent);
+
+enum class PackageKind { Full, Incremental, Test };
+
+// Package choice rule.
+PackageKind ChoosePackage(bool testAccepted, uint32_t R, uint32_t L, const VersionManifest& M);

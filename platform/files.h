@@ -1,0 +1,108 @@
+// Files and directories, narrow and wide forms (Windows semantics on the host file system).
+//
+// Read-only attribute: a file with no write bit at all is "read-only". Opening such an existing
+// file for writing, deleting it or replacing it fails, also when running as root (the layer
+// checks the bits itself, since root bypasses permissions).
+// All operations are thread-safe; a File object belongs to one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+constexpr uint32_t kFileAttributeReadOnly = 0x1;
+constexpr uint32_t kFileAttributeDirectory = 0x10;
+constexpr uint32_t kFileAttributeNormal = 0x80;
+constexpr uint32_t kFileAttributeUnixExtension = 0x8000;  // high 16 bits carry a POSIX mode
+constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
+
+enum class OpenMode {
+  Read,           // existing file, read only
+  WriteTruncate,  // create or truncate, write only (fails on a read-only existing file)
+  WriteNew,       // create a new file, fail when the name exists
+};
+
+// An open file. Movable, not copyable; closes on destruction (without reporting errors: call
+// Close() to learn whether buffered data reached the disk).
+class File {
+ public:
+  File() = default;
+  explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Bytes read (0 at end of file), -1 on error. Retries interrupted reads.
+  int64_t Read(void* buffer, size_t size);
+  // Writes all bytes; false on any error or short write (e.g. disk full).
+  bool Write(const void* data, size_t size);
+  // Size in bytes, -1 on error.
+  int64_t Size() const;
+  // Closes the file; false when the close reported an error. Safe to call twice.
+  bool Close();
+
+ private:
+  int fd_ = -1;
+};
+
+struct FindDataA {
+  std::string cFileName;  // ANSI
+  bool bDirectory = false;
+};
+struct FindDataW {
+  std::u16string cFileName;
+  bool bDirectory = false;
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+
+  virtual File OpenFile(std::string_view path, OpenMode mode) = 0;
+  virtual File OpenFile(std::u16string_view path, OpenMode mode) = 0;
+
+  // Size of a regular file that can be opened; false when missing, a directory or unreadable.
+  virtual bool GetFileSize(std::string_view path, uint64_t* size) = 0;
+  virtual bool GetFileSize(std::u16string_view path, uint64_t* size) = 0;
+
+  // DeleteFile: regular files only; false when missing, a directory or read-only.
+  virtual bool DeleteFile(std::string_view path) = 0;
+  virtual bool DeleteFile(std::u16string_view path) = 0;
+
+  // One level: false when the parent is missing or the name exists.
+  virtual bool CreateDirectory(std::string_view path) = 0;
+  virtual bool CreateDirectory(std::u16string_view path) = 0;
+
+  // PathFileExists: true for an existing file or directory.
+  virtual bool PathFileExists(std::string_view path) = 0;
+  virtual bool PathFileExists(std::u16string_view path) = 0;
+
+  // MoveFileEx with replace-existing: an existing target that is read-only or a directory
+  // makes it fail. Both paths on the same drive.
+  virtual bool MoveFileReplace(std::string_view from, std::string_view to) = 0;
+  virtual bool MoveFileReplace(std::u16string_view from, std::u16string_view to) = 0;
+
+  // GetFileAttributes: kInvalidFileAttributes when missing.
+  virtual uint32_t GetFileAttributes(std::string_view path) = 0;
+  virtual uint32_t GetFileAttributes(std::u16string_view path) = 0;
+
+  // SetFileAttributes: read-only clears every write bit (clearing it gives the owner write
+  // back); the Unix-extension form (0x8000 with a mode in the high 16 bits) sets that mode.
+  virtual bool SetFileAttributes(std::string_view path, uint32_t attributes) = 0;
+  virtual bool SetFileAttributes(std::u16string_view path, uint32_t attributes) = 0;
+
+  // FindFirstFile/FindNextFile over "dir\*.*" (pass the directory, ending with a backslash or
+  // not): every entry including "." and "..", in the order the file system delivers them.
+  // False when the directory cannot be opened.
+  virtual bool ListDirectory(std::string_view dir, std::vector<FindDataA>* entries) = 0;
+  virtual bool ListDirectory(std::u16string_view dir, std::vector<FindDataW>* entries) = 0;
+};
+
+}  // namespace plat
