@@ -6,7 +6,8 @@
 // publishes exactly one UpdateStatus through Finish (result first, then progress 10000).
 // The shared fields are atomics (release on write, acquire on read); no lock is taken.
 // Ownership: the owner destroys the object only after IsFinished() is true; the destructor joins
-// the worker if it still runs. The platform object must outlive this one.
+// the worker if it still runs. A worker still waiting for the test answer at that point gives up
+// the run without touching any further file. The platform object must outlive this one.
 #pragma once
 
 #include <atomic>
@@ -55,10 +56,19 @@ class UpdateApp {
   std::atomic<int32_t> m_nTestAnswer{0};  // 0 none/declined, -1 waiting, 1 accepted
 
  private:
+  enum class TestAnswer { Accepted, Declined, Abandoned };
+
+  // Worker thread: one update run; calls Finish exactly once and touches no field after it.
   void Run();
+  // Publishes the end of the run: the result first, then the progress.
   void Finish(int32_t progress, int32_t code);
+  // Worker thread: offers the test version and polls for the answer every 100 ms, without a time
+  // limit; Abandoned when the object is being destroyed meanwhile.
+  TestAnswer WaitForTestAnswer();
 
   plat::IPlatform& platform_;
   std::thread m_hThread;
   std::atomic<bool> threadEnded_{true};
+  // Set by the destructor so that a worker waiting for a test answer stops waiting.
+  std::atomic<bool> stopRequested_{false};
 };
