@@ -1,0 +1,135 @@
+#include "tools/vorbek-pack/build_tree.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "common/digest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string AsciiLowerText(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), AsciiLower);
+  return s;
+}
+
+// MD5 of a host file, read in large blocks so memory does not follow the file size.
+bool DigestHostFile(const std::string& path, std::string* digest) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  Md5 md5;
+  std::vector<char> buffer(1 << 20);
+  size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) md5.Update(buffer.data(), n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) return false;
+  *digest = md5.HexDigest();
+  return !digest->empty();
+}
+
+bool Walk(const fs::path& dir, const std::string& prefix, BuildTree* tree, std::string* error) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    *error = "cannot read the folder " + dir.string() + ": " + ec.message();
+    return false;
+  }
+  // Case-insensitive names of this folder: two of them would be one file on the player's disk.
+  std::map<std::string, std::string> folded;
+  std::vector<fs::path> subdirs;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) {
+      *error = "cannot read the folder " + dir.string() + ": " + ec.message();
+      return false;
+    }
+    const fs::path host = it->path();
+    const std::string name = host.filename().string();
+    const std::string rel = prefix + name;
+    if (!IsValidWindowsName(name)) {
+      *error = "not a valid Windows file name: " + rel;
+      return false;
+    }
+    auto [pos, inserted] = folded.emplace(AsciiLowerText(name), name);
+    if (!inserted) {
+      *error = "names differ only in letter case: " + prefix + pos->second + " and " + rel;
+      return false;
+    }
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0) {
+      *error = "cannot read " + rel;
+      return false;
+    }
+    BuildEntry entry;
+    entry.relPath = rel;
+    entry.hostPath = host.string();
+    entry.mode = static_cast<uint32_t>(st.st_mode) & 07777u;
+    entry.mtime = static_cast<int64_t>(st.st_mtime);
+    if (S_ISDIR(st.st_mode)) {
+      entry.isDirectory = true;
+      subdirs.push_back(host);
+    } else if (S_ISREG(st.st_mode)) {
+      entry.size = static_cast<uint64_t>(st.st_size);
+      if (!DigestHostFile(entry.hostPath, &entry.digest)) {
+        *error = "cannot read " + rel;
+        return false;
+      }
+    } else {
+      // A link could pull content from outside the build into the package; devices and
+      // sockets have no meaning in an installation.
+      *error = "not a regular file or folder (links are not packed): " + rel;
+      return false;
+    }
+    tree->entries.push_back(std::move(entry));
+  }
+  for (const fs::path& sub : subdirs) {
+    if (!Walk(sub, prefix + sub.filename().string() + "/", tree, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsValidWindowsName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f) return false;
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        return false;
+      default:
+        break;
+    }
+  }
+  // Windows drops a trailing dot or blank, so such a name would install under another name.
+  return name.back() != '.' && name.back() != ' ';
+}
+
+bool ReadBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error) {
+  tree->root = hostDir;
+  tree->entries.clear();
+  std::error_code ec;
+  if (!fs::is_directory(hostDir, ec)) {
+    *error = "not a folder: " + hostDir;
+    return false;
+  }
+  if (!Walk(fs::path(hostDir), "", tree, error)) return false;
+  std::sort(tree->entries.begin(), tree->entries.end(),
+            [](const BuildEntry& a, const BuildEntry& b) { return a.relPath < b.relPath; });
+  return true;
+}
+
+const BuildEntry* FindEntry(const BuildTree& tree, const std::string& relPath) {
+  auto it = std::lower_bound(
+      tree.entries.begin(), tree.entries.end(), relPath,
+      [](const BuildEntry& e, const std::string& key) { return e.relPath < key; });
+  if (it == tree.entries.end() || it->relPath != relPath) return nullptr;
+  return &*it;
+}
