@@ -1,0 +1,42 @@
+// The child controls the window classes use: push buttons (owner-drawn ones report their
+// clicks as WM_COMMAND / BN_CLICKED with their id to the parent), a read-only edit holding a
+// text, and a static placeholder. All windowless (see wnd.h), created with CreateControl.
+//
+// Default behaviour:
+//  - Button: a press captures the mouse and shows the button pushed (ODS_SELECTED in
+//    DrawItem) while the pointer stays inside; releasing inside sends the command. With
+//    BS_OWNERDRAW it is drawn by the parent's WM_DRAWITEM (reflected to DrawItem); without, a
+//    plain grey face with the caption.
+//  - Edit: keeps its text; drawn as a white box with the text when visible; no typing.
+//  - Static: draws its text (if any) in black on the parent's background; an empty static
+//    draws nothing, so it can mark a place where the parent draws.
+// User-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/gui/wnd.h"
+
+namespace gui {
+
+class CButton : public CWnd {
+ public:
+  bool Create(const std::string& ansiCaption, DWORD style, const CRect& rect, CWnd* parent,
+              UINT id);
+  DWORD GetButtonStyle() const { return GetStyle() & BS_TYPEMASK; }
+  // BM_GETSTATE's pushed bit: pressed with the pointer inside.
+  bool IsPushed() const;
+};
+
+class CEdit : public CWnd {
+ public:
+  bool Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
+};
+
+class CStatic : public CWnd {
+ public:
+  bool Create(const std::string& ansiText, DWORD style, const CRect& rect, CWnd* parent,
+              UINT id);
+};
+
+}  // namespace gui
