@@ -1,0 +1,32 @@
+// vorbek-update: runs one update of the game installation without a window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "platform/terminal.h"
+#include "tools/vorbek-update/options.h"
+#include "tools/vorbek-update/settings_override.h"
+#include "tools/vorbek-update/update_session.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  UpdateOptions options;
+  std::string error;
+  if (!ParseUpdateOptions(args, &options, &error)) {
+    std::fprintf(stderr, "vorbek-update: %s\n%s", error.c_str(), kUpdateUsage);
+    return 2;
+  }
+
+  SettingsOverridePlatform platform(plat::MachineConfig::FromEnvironment());
+  if (!options.settingsFile.empty() && !platform.SetSettingsFile(options.settingsFile)) {
+    std::fprintf(stderr, "vorbek-update: cannot read the settings file %s\n%s",
+                 options.settingsFile.c_str(), kUpdateUsage);
+    return 2;
+  }
+
+  SessionConsole console;
+  console.outIsTerminal = plat::IsTerminal(plat::StdStream::Output);
+  console.inIsTerminal = plat::IsTerminal(plat::StdStream::Input);
+  return RunUpdateSession(platform, options, console);
+}

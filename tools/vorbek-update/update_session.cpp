@@ -1,0 +1,121 @@
+#include "tools/vorbek-update/update_session.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "loader/install/settings.h"
+#include "loader/update/update_app.h"
+#include "tools/vorbek-update/progress_view.h"
+#include "tools/vorbek-update/status_message.h"
+
+namespace {
+
+constexpr auto kPollPeriod = std::chrono::milliseconds(100);
+
+// Where the worker downloads the package, so its growth can be shown as bytes and speed. The
+// worker settles the same folder from the same setting when it starts.
+struct ArchiveLocation {
+  bool useW = false;
+  std::string pathA;
+  std::u16string pathW;
+};
+
+ArchiveLocation LocateArchive(plat::IPlatform& platform, const UpdateApp& app) {
+  ArchiveLocation where;
+  where.useW = app.m_bUseW;
+  const std::string downloadA = ReadSettingA(platform, "vorbek", "download_path", "");
+  if (downloadA.empty()) {
+    where.pathA = app.strAppPath + "temp\\vesk.7z";
+    where.pathW = app.wstrAppPath + u"temp\\vesk.7z";
+  } else {
+    where.pathA = downloadA + "vesk.7z";
+    where.pathW = ReadSettingW(platform, u"vorbek", u"download_path", u"") + u"vesk.7z";
+  }
+  return where;
+}
+
+std::optional<uint64_t> ArchiveBytes(plat::IPlatform& platform, const ArchiveLocation& where) {
+  uint64_t size = 0;
+  const bool ok = where.useW ? platform.GetFileSize(std::u16string_view(where.pathW), &size)
+                             : platform.GetFileSize(std::string_view(where.pathA), &size);
+  if (!ok) return std::nullopt;
+  return size;
+}
+
+bool AskAboutTestVersion(const SessionConsole& console) {
+  std::fputs("A test version is offered. Install and play it? [y/N] ", console.out);
+  std::fflush(console.out);
+  char line[64] = {};
+  if (std::fgets(line, sizeof(line), console.in) == nullptr) return false;
+  return line[0] == 'y' || line[0] == 'Y';
+}
+
+}  // namespace
+
+int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
+                     const SessionConsole& console) {
+  UpdateApp app(platform);
+  const ArchiveLocation archive = LocateArchive(platform, app);
+  ProgressView view(console.out, console.outIsTerminal);
+
+  if (!app.Start()) {
+    std::fputs("vorbek-update: the update worker could not be started\n", console.err);
+    std::fputs("status -1\n", console.out);
+    return 1;
+  }
+
+  bool answered = false;
+  for (;;) {
+    const int32_t progress = app.GetProgress();
+    if (!answered && app.m_nTestAnswer.load(std::memory_order_acquire) == -1) {
+      bool accept = false;
+      if (options.testChoice == TestChoice::Accept) {
+        accept = true;
+      } else if (options.testChoice == TestChoice::Ask && console.outIsTerminal && console.inIsTerminal) {
+        view.BreakLine();
+        accept = AskAboutTestVersion(console);
+      }
+      // Without a terminal to ask on, and unless told otherwise, the normal version is kept.
+      app.AnswerTestOffer(accept);
+      answered = true;
+      view.BreakLine();
+      std::fprintf(console.out, "test version %s\n", accept ? "accepted" : "declined");
+      std::fflush(console.out);
+    }
+
+    std::string phase = "checking";
+    std::optional<uint64_t> bytes;
+    if (progress >= kProgressDone) {
+      phase = "done";
+    } else if (app.m_nVersionProgress.load(std::memory_order_acquire) < kProgressDone) {
+      phase = "version";
+    } else if (app.m_nExtractProgress.load(std::memory_order_acquire) > 0) {
+      phase = "unpacking";
+    } else if ((bytes = ArchiveBytes(platform, archive)) ||
+               app.m_nPackageProgress.load(std::memory_order_acquire) > 0) {
+      phase = "package";
+    }
+    view.Show(progress, phase, bytes, ProgressView::Clock::now());
+
+    if (progress >= kProgressDone && app.IsFinished()) break;
+    std::this_thread::sleep_for(kPollPeriod);
+  }
+  view.BreakLine();
+
+  const int32_t result = app.m_nResult.load(std::memory_order_acquire);
+  if (result != UPDATE_OK) {
+    std::fprintf(console.out, "%s\n", StatusMessageUtf8(result).c_str());
+  } else if (options.startGame) {
+    // The game gets exactly the command line the loader gives it: the quoted program in the
+    // game directory, one blank, the launcher's line.
+    const std::string commandLine = "\"" + app.GetGamePath() + "vorbek.exe\" " + options.gameTail;
+    if (!platform.CreateProcessA(commandLine)) {
+      std::fprintf(console.err, "vorbek-update: the game could not be started: %s\n", commandLine.c_str());
+    }
+  }
+  std::fprintf(console.out, "status %d\n", static_cast<int>(result));
+  std::fflush(console.out);
+  return result == UPDATE_OK ? 0 : 1;
+}

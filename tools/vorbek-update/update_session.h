@@ -1,0 +1,23 @@
+// One update run of vorbek-update on the calling (main) thread: creates the engine (which
+// selects the install directory), starts its worker, polls it every 100 ms like the loader's
+// window does, answers a test offer, shows progress, prints the failure message and the final
+// "status N" line, and starts the game when asked to after a successful run.
+#pragma once
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "tools/vorbek-update/options.h"
+
+struct SessionConsole {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  std::FILE* in = stdin;
+  bool outIsTerminal = false;  // progress bar instead of plain lines
+  bool inIsTerminal = false;   // with outIsTerminal: a test offer may be asked about
+};
+
+// Returns the exit code: 0 for UPDATE_OK, 1 for any other result. The last line written to
+// console.out is always "status N".
+int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
+                     const SessionConsole& console);
