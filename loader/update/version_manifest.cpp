@@ -1,0 +1,137 @@
+// Reading version.xml: the file is read through the platform layer into memory and handed to
+// TinyXML's parser, the way TiXmlDocument::LoadFile would (line ends normalised, text up to the
+// first NUL byte, encoding left to TinyXML's detection).
+
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <string>
+
+#include "loader/update/version_manifest.h"
+#include "loader/update/version_text.h"
+
+namespace {
+
+// A real manifest is a few hundred bytes. Anything larger than this is not ours and is not
+// loaded at all, so a hostile server cannot make us hold an arbitrary file in memory.
+constexpr size_t kMaxManifestBytes = 1024 * 1024;
+
+// TinyXML parses (and later frees) nested elements recursively, one stack frame chain per
+// level; tens of thousands of nested elements overflow the stack. A real manifest has about ten
+// elements. Every element start tag is "<" followed by a letter, "_" or a byte >= 127 (what
+// TinyXML takes for a name), so counting those bounds the nesting depth whatever comments,
+// attribute values or multi-byte sequences surround them. The limit keeps the deepest possible
+// recursion to a few hundred KiB of stack.
+constexpr size_t kMaxElementStarts = 4096;
+
+bool MayStartElement(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 127;
+}
+
+bool NestingWithinLimit(const std::string& text) {
+  size_t starts = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '<' && MayStartElement(static_cast<unsigned char>(text[i + 1]))) {
+      if (++starts > kMaxElementStarts) return false;
+    }
+  }
+  return true;
+}
+
+// What LoadFile hands to the parser: CR LF and lone CR become LF, and the text ends at the
+// first NUL byte.
+std::string NormaliseLineEnds(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\0') break;
+    if (c == '\r') {
+      out.push_back('\n');
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The value of an element: the text of its first child node when that node is a text node
+// (TinyXML's GetText has exactly this rule). Null for a missing element, an empty one, or one
+// whose first child is an element or a comment.
+const char* ChildText(const TiXmlElement* parent, const char* name) {
+  const TiXmlElement* element = parent->FirstChildElement(name);
+  return element ? element->GetText() : nullptr;
+}
+
+void ReadCode(const TiXmlElement* package, const char* name, uint32_t* field) {
+  if (const char* text = ChildText(package, name)) *field = VersionCodeFromText(text);
+}
+
+// Reads the whole file through an already opened handle; false on a read error or when the
+// file is larger than a manifest can be.
+bool ReadWholeFile(plat::File& file, std::string* bytes) {
+  bytes->clear();
+  char buffer[16 * 1024];
+  for (;;) {
+    int64_t n = file.Read(buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes->append(buffer, static_cast<size_t>(n));
+    if (bytes->size() > kMaxManifestBytes) return false;
+  }
+}
+
+template <typename Path>
+uint32_t ParseFile(plat::IPlatform& platform, const Path& path, VersionManifest* manifest) {
+  if (manifest) *manifest = VersionManifest{};
+  plat::File file = platform.OpenFile(path, plat::OpenMode::Read);
+  if (!file.IsOpen()) return 0;
+  std::string bytes;
+  bool read = ReadWholeFile(file, &bytes);
+  file.Close();  // read-only handle: nothing to lose on a failed close
+  if (!read) return 0;
+  return ParseVersionManifestBytes(bytes, manifest);
+}
+
+}  // namespace
+
+uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest) {
+  if (manifest) *manifest = VersionManifest{};
+  if (bytes.size() > kMaxManifestBytes) return 0;
+  std::string text = NormaliseLineEnds(bytes);
+  if (!NestingWithinLimit(text)) return 0;
+
+  TiXmlDocument document;
+  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (document.Error()) return 0;
+
+  const TiXmlElement* update = document.FirstChildElement("update");
+  if (!update) return 0;
+  const TiXmlElement* package = update->FirstChildElement("package");
+  if (!package) return 0;
+  const char* codeText = ChildText(package, "bundleVersionCode");
+  if (!codeText) return 0;
+  uint32_t code = VersionCodeFromText(codeText);
+
+  if (manifest) {
+    ReadCode(package, "testVersionCode", &manifest->testVersionCode);
+    ReadCode(package, "testStopVersionCode", &manifest->testStopVersionCode);
+    ReadCode(package, "incVersionCode", &manifest->incVersionCode);
+    if (const char* token = ChildText(package, "buldleTok")) manifest->buldleTok = token;
+    if (const char* check = ChildText(package, "buldleCheck")) {
+      manifest->buldleCheck = std::string(check) == "true";
+    }
+  }
+  return code;
+}
+
+uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::string& path,
+                              VersionManifest* manifest) {
+  return ParseFile(platform, path, manifest);
+}
+
+uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::u16string& path,
+                              VersionManifest* manifest) {
+  return ParseFile(platform, path, manifest);
+}
