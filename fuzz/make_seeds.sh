@@ -41,6 +41,16 @@ printf '<update><package><bundleVersionCode>7abc</bundleVersionCode><testVersion
 printf '<update/>' >"$d/no_package"
 printf '<?xml version="1.0" encoding="GBK"?><update><package><bundleVersionCode> 12</bundleVersionCode><buldleTok>\xd3\xce</buldleTok></package></update>' >"$d/gbk_decl"
 
+# --- login addresses (one per file, named by the first 8 hex digits of their MD5)
+d=corpus/login; rm -rf "$d"; mkdir -p "$d"
+for s in 'http://www.zorvane.com/games/plimo/login?userid=42&token=a%2Bb=c+d' \
+         'http://www.zorvane.com/plimo/login' \
+         'http://evil.example/plimo/login?userid=1&k=2' \
+         'https://www.zorvane.com:443/x/plimo/login?userid=%E4%BD%A0&&k=v' \
+         'http://www.zorvane.com/plimo/login?userid=a,Key=b&k=%zz%4'; do
+  printf '%s' "$s" >"$d/$(printf '%s' "$s" | md5sum | cut -c1-8)"
+done
+
 # --- package archives (7z), built from a small tree with fixed times
 d=corpus/extract; rm -rf "$d"; mkdir -p "$d"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
