@@ -76,4 +76,7 @@ class CWinApp {
   char** m_argv;
 };
 
+// The application object of the process (the last CWinApp constructed and not yet gone).
+CWinApp* AfxGetApp();
+
 }  // namespace gui

@@ -18,7 +18,9 @@
 // User-interface thread only.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gui/wnd.h"
 
@@ -45,6 +47,7 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   CWnd* m_pParentWnd = nullptr;
@@ -54,6 +57,7 @@ class CDialog : public CWnd {
   bool modalRunning_ = false;
   bool modalEnded_ = false;
   intptr_t modalResult_ = -1;
+  std::vector<std::unique_ptr<CWnd>> templateControls_;  // controls made from the template
 };
 
 // Dialog units to pixels with the base units above.

@@ -32,6 +32,7 @@
 // destroys its window (children's windows too, but not their objects).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -244,6 +245,7 @@ class CWnd {
  private:
   friend class NativeWindow;
   friend class CDialog;
+  friend class CButton;
   friend class CClientDC;
   friend class CPaintDC;
   friend struct WindowLayer;
@@ -254,6 +256,7 @@ class CWnd {
   void DetachFromParent();
 
   bool created_ = false;
+  uint64_t serial_ = 0;  // identity for queued messages and timers (never reused)
   ControlKind kind_ = ControlKind::Generic;
   UINT id_ = 0;
   DWORD style_ = 0;
@@ -267,6 +270,10 @@ class CWnd {
   const Image* smallIcon_ = nullptr;
   std::map<UINT_PTR, unsigned> timers_;  // id -> backend source
   CurrentMessage current_;
+  COLORREF layeredKey_ = 0;
+  BYTE layeredAlpha_ = 255;
+  DWORD layeredFlags_ = 0;
+  bool painting_ = false;          // inside the top-level window's paint cycle
   bool buttonPushed_ = false;      // button default logic: pressed and pointer inside
   bool buttonTracking_ = false;    // button default logic: pressed, capture held
   std::unique_ptr<NativeWindow> native_;

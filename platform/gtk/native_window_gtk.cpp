@@ -1,0 +1,396 @@
+// NativeWindow: a top-level window on GTK 3 / X11.
+//
+// One GtkWindow per top-level CWnd, app-paintable: its draw handler paints the window's
+// content image (or its layered picture), then GTK draws the GtkFixed holding native child
+// widgets. Shapes: a colour-keyed window gets the X shape of its non-key pixels (plus native
+// children); a layered picture gets the shape of its non-transparent pixels, or, on a
+// compositing screen, an RGBA visual with real translucency and only the input shape.
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "platform/gtk/window_layer.h"
+#include "platform/gui/app.h"
+
+namespace gui {
+
+namespace {
+
+GtkWindow* Win(void* p) { return GTK_WINDOW(p); }
+
+GdkPixbuf* PixbufFromImage(const Image& img) {
+  if (img.IsNull()) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.Bits())), CAIRO_FORMAT_ARGB32,
+      img.Width(), img.Height(), img.Stride());
+  GdkPixbuf* pb = gdk_pixbuf_get_from_surface(s, 0, 0, img.Width(), img.Height());
+  cairo_surface_destroy(s);
+  return pb;
+}
+
+// Rectangles (row runs) of the pixels that `keep` accepts.
+template <typename Keep>
+cairo_region_t* RegionOf(const Image& img, Keep keep) {
+  std::vector<cairo_rectangle_int_t> rects;
+  const uint32_t* bits = img.Bits();
+  for (int y = 0; y < img.Height(); ++y) {
+    const uint32_t* row = bits + static_cast<size_t>(y) * img.Width();
+    int x = 0;
+    while (x < img.Width()) {
+      while (x < img.Width() && !keep(row[x])) ++x;
+      int start = x;
+      while (x < img.Width() && keep(row[x])) ++x;
+      if (x > start) rects.push_back({start, y, x - start, 1});
+    }
+  }
+  return cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
+}
+
+UINT KeyFlags(guint state) {
+  UINT flags = 0;
+  if (state & GDK_BUTTON1_MASK) flags |= MK_LBUTTON;
+  if (state & GDK_BUTTON3_MASK) flags |= MK_RBUTTON;
+  return flags;
+}
+
+UINT VirtualKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter: return VK_RETURN;
+    case GDK_KEY_Tab: return VK_TAB;
+    case GDK_KEY_space: return VK_SPACE;
+    default: break;
+  }
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return 0x70 + (keyval - GDK_KEY_F1);
+  return 0;
+}
+
+}  // namespace
+
+struct NativeWindow::Callbacks {
+  static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    const Image& img = self->hasLayered_ ? self->layered_ : self->content_;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (img.IsNull()) {
+      cairo_set_source_rgba(cr, 0, 0, 0, 0);
+      cairo_paint(cr);
+    } else {
+      cairo_surface_t* s = cairo_image_surface_create_for_data(
+          reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.Bits())), CAIRO_FORMAT_ARGB32,
+          img.Width(), img.Height(), img.Stride());
+      cairo_set_source_surface(cr, s, 0, 0);
+      cairo_paint(cr);
+      cairo_surface_destroy(s);
+    }
+    cairo_restore(cr);
+    return FALSE;  // GTK then draws the native children
+  }
+
+  static gboolean Button(GtkWidget*, GdkEventButton* ev, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;
+    if (self->dragging_) {
+      if (ev->type == GDK_BUTTON_RELEASE && ev->button == 1) self->EndDrag();
+      return TRUE;
+    }
+    UINT message = 0;
+    if (ev->button == 1) message = ev->type == GDK_BUTTON_PRESS ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    if (ev->button == 3) message = ev->type == GDK_BUTTON_PRESS ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    if (!message) return TRUE;
+    // The button state in the event is from before it; Windows' flags are from after.
+    UINT flags = KeyFlags(ev->state);
+    if (ev->button == 1) flags = ev->type == GDK_BUTTON_PRESS ? (flags | MK_LBUTTON) : (flags & ~MK_LBUTTON);
+    WindowLayer::Mouse(self->wnd_, message, flags, CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
+    return TRUE;
+  }
+
+  static gboolean Motion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    if (self->dragging_) {
+      int x = self->dragWinX_ + static_cast<int>(ev->x_root) - self->dragStartX_;
+      int y = self->dragWinY_ + static_cast<int>(ev->y_root) - self->dragStartY_;
+      self->wnd_->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return TRUE;
+    }
+    WindowLayer::Mouse(self->wnd_, WM_MOUSEMOVE, KeyFlags(ev->state),
+                       CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
+    return TRUE;
+  }
+
+  static gboolean Leave(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    if (!self->dragging_) {
+      WindowLayer::MouseLeft(self->wnd_, KeyFlags(ev->state),
+                             CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
+    }
+    return FALSE;
+  }
+
+  static gboolean Key(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    UINT vk = VirtualKey(ev->keyval);
+    if (vk == 0) return FALSE;
+    return WindowLayer::Key(self->wnd_, vk) ? TRUE : FALSE;
+  }
+
+  static gboolean Configure(GtkWidget* widget, GdkEventConfigure* ev, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    int x = ev->x, y = ev->y;
+    gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
+    WindowLayer::Configured(self->wnd_, x, y, ev->width, ev->height);
+    return FALSE;
+  }
+
+  static gboolean State(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    if (ev->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+      self->iconified_ = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+      WindowLayer::StateChanged(self->wnd_, self->iconified_);
+    }
+    return FALSE;
+  }
+
+  static gboolean Delete(GtkWidget*, GdkEvent*, gpointer data) {
+    WindowLayer::CloseRequest(static_cast<NativeWindow*>(data)->wnd_);
+    return TRUE;  // the window decides for itself
+  }
+
+  static gboolean FocusGained(GtkWidget*, GdkEventFocus*, gpointer data) {
+    WindowLayer::FocusGained(static_cast<NativeWindow*>(data)->wnd_);
+    return FALSE;
+  }
+
+  static gboolean GrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    if (self->dragging_) self->EndDrag();
+    return FALSE;
+  }
+
+  static gboolean Paint(gpointer data) {
+    auto* self = static_cast<NativeWindow*>(data);
+    self->paintSource_ = 0;
+    WindowLayer::PaintTopLevel(self->wnd_);  // may destroy self: nothing after this
+    return G_SOURCE_REMOVE;
+  }
+};
+
+std::unique_ptr<NativeWindow> NativeWindow::Create(CWnd* wnd, const CRect& rect, CWnd* owner) {
+  if (!IsWindowLayerReady() || !wnd) return nullptr;
+  std::unique_ptr<NativeWindow> self(new NativeWindow());
+  self->wnd_ = wnd;
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  self->window_ = window;
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  self->composited_ = gdk_screen_is_composited(screen);
+  if (self->composited_) {
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
+  }
+  gtk_widget_set_app_paintable(window, TRUE);
+  gtk_window_set_decorated(Win(window), FALSE);
+  gtk_window_set_default_size(Win(window), std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+  gtk_window_move(Win(window), rect.left, rect.top);
+  if (owner && owner->Native()) {
+    gtk_window_set_transient_for(Win(window), Win(owner->Native()->GtkWindowHandle()));
+  }
+  GtkWidget* fixed = gtk_fixed_new();
+  self->fixed_ = fixed;
+  gtk_container_add(GTK_CONTAINER(window), fixed);
+  gtk_widget_show(fixed);
+  gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK | GDK_STRUCTURE_MASK |
+                                    GDK_FOCUS_CHANGE_MASK);
+  NativeWindow* p = self.get();
+  g_signal_connect(window, "draw", G_CALLBACK(Callbacks::Draw), p);
+  g_signal_connect(window, "button-press-event", G_CALLBACK(Callbacks::Button), p);
+  g_signal_connect(window, "button-release-event", G_CALLBACK(Callbacks::Button), p);
+  g_signal_connect(window, "motion-notify-event", G_CALLBACK(Callbacks::Motion), p);
+  g_signal_connect(window, "leave-notify-event", G_CALLBACK(Callbacks::Leave), p);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(Callbacks::Key), p);
+  g_signal_connect(window, "configure-event", G_CALLBACK(Callbacks::Configure), p);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(Callbacks::State), p);
+  g_signal_connect(window, "delete-event", G_CALLBACK(Callbacks::Delete), p);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(Callbacks::FocusGained), p);
+  g_signal_connect(window, "grab-broken-event", G_CALLBACK(Callbacks::GrabBroken), p);
+  gtk_widget_realize(window);
+  self->content_ = Image(std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+  return self;
+}
+
+NativeWindow::~NativeWindow() {
+  CancelPaint();
+  if (dragging_) EndDrag();
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (shape_) cairo_region_destroy(static_cast<cairo_region_t*>(shape_));
+}
+
+void NativeWindow::SetTitle(const std::string& utf8) { gtk_window_set_title(Win(window_), utf8.c_str()); }
+
+void NativeWindow::SetIcon(const Image* icon) {
+  GdkPixbuf* pb = icon ? PixbufFromImage(*icon) : nullptr;
+  gtk_window_set_icon(Win(window_), pb);
+  if (pb) g_object_unref(pb);
+}
+
+void NativeWindow::SetDecorated(bool decorated) { gtk_window_set_decorated(Win(window_), decorated); }
+
+void NativeWindow::SetTaskbarEntry(bool entry) {
+  gtk_window_set_skip_taskbar_hint(Win(window_), !entry);
+  gtk_window_set_skip_pager_hint(Win(window_), !entry);
+}
+
+void NativeWindow::Move(int x, int y) { gtk_window_move(Win(window_), x, y); }
+
+void NativeWindow::Resize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  gtk_window_resize(Win(window_), width, height);
+  if (!hasLayered_ && (content_.Width() != width || content_.Height() != height)) content_ = Image(width, height);
+}
+
+void NativeWindow::Show(bool activate) {
+  gtk_window_set_focus_on_map(Win(window_), activate);
+  gtk_widget_show(GTK_WIDGET(window_));
+  // Without a window manager, mapping does not restack: put it on top ourselves.
+  Raise();
+}
+
+void NativeWindow::Hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void NativeWindow::Iconify() { gtk_window_iconify(Win(window_)); }
+
+void NativeWindow::Deiconify() { gtk_window_deiconify(Win(window_)); }
+
+void NativeWindow::Raise() {
+  if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_raise(gw);
+}
+
+void NativeWindow::SetOpacity(double opacity) { gtk_widget_set_opacity(GTK_WIDGET(window_), opacity); }
+
+void NativeWindow::SetProperty(const char* name, const std::string& utf8Value) {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gw) return;
+  gdk_property_change(gw, gdk_atom_intern(name, FALSE), gdk_atom_intern_static_string("UTF8_STRING"), 8,
+                      GDK_PROP_MODE_REPLACE, reinterpret_cast<const guchar*>(utf8Value.data()),
+                      static_cast<gint>(utf8Value.size()));
+}
+
+void NativeWindow::SetLayeredPicture(const Image& picture) {
+  layered_ = picture;
+  hasLayered_ = true;
+}
+
+void NativeWindow::SetColorKey(bool enabled, COLORREF key) {
+  colorKeyed_ = enabled;
+  key_ = key;
+}
+
+void NativeWindow::ApplyShape() {
+  GtkWidget* window = GTK_WIDGET(window_);
+  cairo_region_t* region = nullptr;
+  bool inputOnly = false;
+  if (hasLayered_) {
+    region = RegionOf(layered_, [](uint32_t px) { return (px >> 24) != 0; });
+    inputOnly = composited_;
+  } else if (colorKeyed_) {
+    const uint32_t keyPixel = ColorToArgb(key_);
+    region = RegionOf(content_, [keyPixel](uint32_t px) { return px != keyPixel; });
+    WindowLayer::ForEachNativeChild(wnd_, [region](const CRect& r) {
+      cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
+      cairo_region_union_rectangle(region, &rect);
+    });
+  }
+  auto* old = static_cast<cairo_region_t*>(shape_);
+  bool same = (old == nullptr && region == nullptr) ||
+              (old && region && shapeInputOnly_ == inputOnly && cairo_region_equal(old, region));
+  if (same) {
+    if (region) cairo_region_destroy(region);
+    return;
+  }
+  if (old) cairo_region_destroy(old);
+  shape_ = region;
+  shapeInputOnly_ = inputOnly;
+  if (!region) {
+    gtk_widget_shape_combine_region(window, nullptr);
+    gtk_widget_input_shape_combine_region(window, nullptr);
+  } else if (inputOnly) {
+    gtk_widget_shape_combine_region(window, nullptr);
+    gtk_widget_input_shape_combine_region(window, region);
+  } else {
+    gtk_widget_input_shape_combine_region(window, nullptr);
+    gtk_widget_shape_combine_region(window, region);
+  }
+}
+
+void NativeWindow::Present() {
+  ApplyShape();
+  std::string controls = WindowLayer::ControlList(wnd_);
+  if (controls != lastControls_) {
+    lastControls_ = controls;
+    SetProperty("_VORBEK_CONTROLS", controls);
+  }
+  gtk_widget_queue_draw(GTK_WIDGET(window_));
+}
+
+void NativeWindow::SchedulePaint() {
+  if (paintSource_ == 0) {
+    paintSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 15, Callbacks::Paint, this, nullptr);
+  }
+}
+
+void NativeWindow::CancelPaint() {
+  if (paintSource_) g_source_remove(paintSource_);
+  paintSource_ = 0;
+}
+
+void NativeWindow::BeginMoveDrag() {
+  GtkWidget* window = GTK_WIDGET(window_);
+  GdkWindow* gw = gtk_widget_get_window(window);
+  if (!gw || dragging_) return;
+  GdkDisplay* display = gtk_widget_get_display(window);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return;
+  int px = 0, py = 0;
+  gdk_device_get_position(pointer, nullptr, &px, &py);
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  if (GDK_IS_X11_SCREEN(screen) &&
+      gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"))) {
+    // A window manager is there: its own move, which also knows about edges and workspaces.
+    gtk_window_begin_move_drag(Win(window_), 1, px, py, gtk_get_current_event_time());
+    return;
+  }
+  // No window manager: follow the pointer ourselves until the button goes up.
+  if (gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr) !=
+      GDK_GRAB_SUCCESS) {
+    return;
+  }
+  CRect r;
+  wnd_->GetWindowRect(&r);
+  dragging_ = true;
+  dragSeat_ = seat;
+  dragStartX_ = px;
+  dragStartY_ = py;
+  dragWinX_ = r.left;
+  dragWinY_ = r.top;
+}
+
+void NativeWindow::EndDrag() {
+  if (!dragging_) return;
+  dragging_ = false;
+  if (dragSeat_) gdk_seat_ungrab(static_cast<GdkSeat*>(dragSeat_));
+  dragSeat_ = nullptr;
+}
+
+}  // namespace gui
