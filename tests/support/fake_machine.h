@@ -15,6 +15,8 @@
 //   o.appDataPath = "";                        // the application-data folder cannot be obtained
 //   FakeMachine xp(o);
 //
+// Windows paths given to the helpers are narrow texts in the ANSI code page (GBK by default),
+// like the platform's narrow forms: write plat::Utf8ToAnsi("C:\\游戏") for a Chinese name.
 // Drive X: is the host folder root()/X (created). The module and application-data folders are
 // created; the module file itself is not (nothing reads it). Everything goes when the object
 // does. Not thread-safe to construct; platform() may then be used from any thread, as the

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "tests/support/fake_machine.h"
+#include "tests/support/record_args.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SelfDirectory() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
+// Everything CreateProcessA started must be out of our hands: the middle process reaped, the
+// program itself re-parented. No child of ours may be left.
+void ExpectNoChildren() {
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(CreateProcess, QuotedProgramBesideTheExecutableGetsItsTailByteForByte) {
+  TempDir tmp;
+  // Beside the test executable, without a suffix; the command line names it with ".exe".
+  const std::string name = "rec_args_" + std::to_string(getpid());
+  const std::string beside = SelfDirectory() + "/" + name;
+  fs::copy_file(RecordArgsProgram(), beside, fs::copy_options::overwrite_existing);
+  struct Remove {
+    std::string path;
+    ~Remove() { unlink(path.c_str()); }
+  } cleanup{beside};
+
+  const std::string trap = tmp.Sub("pwned");
+  const std::string tails[] = {
+      "ID=10001 Key=0123abcd PID=7 PROCPARA=zorvane",
+      "  leading and  double  blanks and trailing  ",
+      "quotes \"inside\" and 'single' and \\backslashes\\",
+      "\xD6\xD0\xCE\xC4 GBK \x80 bytes",
+      "$(touch " + trap + ") ; touch " + trap + " | & * `touch " + trap + "`",
+      "",
+  };
+  int n = 0;
+  for (const std::string& tail : tails) {
+    SCOPED_TRACE(tail);
+    const std::string out = tmp.Sub("out" + std::to_string(n++));
+    setenv("RECORD_ARGS_OUT", out.c_str(), 1);
+    ASSERT_TRUE(plat::DefaultPlatform().CreateProcessA("\"" + name + ".exe\" " + tail));
+    RecordedArgs got;
+    ASSERT_TRUE(WaitForRecordedArgs(out, &got));
+    // The blanks after the program belong to no one; everything after them arrives.
+    std::string expected = tail.substr(std::min(tail.find_first_not_of(' '), tail.size()));
+    EXPECT_EQ(got.tail, expected);
+    EXPECT_EQ(got.cwd, fs::current_path().string());
+  }
+  unsetenv("RECORD_ARGS_OUT");
+  EXPECT_FALSE(HostPathExists(trap));  // no shell ever saw the line
+  ExpectNoChildren();
+}
+
+TEST(CreateProcess, FindsProgramsLikeWindowsOnAFakeMachine) {
+  struct Case {
+    const char* name;
+    const char* install;  // where record_args is copied (nullptr: nowhere)
+    std::string commandLine;
+    bool started;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"quoted path with a blank", "D:\\My Games\\vorbek.exe", "\"D:\\My Games\\vorbek.exe\" ID=1 Key=k", true,
+       "ID=1 Key=k"},
+      {"bare name beside the module, without .exe", "D:\\games\\vorbekLoader\\zvLoaderT1",
+       "zvLoaderT1.exe ID=2", true, "ID=2"},
+      {"bare name, no tail", "D:\\games\\vorbekLoader\\zvHelperT2", "zvHelperT2", true, ""},
+      {"unquoted path, tabs and blanks", "D:\\x\\prog", "D:\\x\\prog.exe \t t  ", true, "t  "},
+      {"quoted path, forward slashes", "D:\\x\\y\\prog2", "\"D:/x/y/prog2\" a", true, "a"},
+      {"missing program", nullptr, "\"D:\\x\\missing.exe\" a", false, ""},
+      {"unknown drive", nullptr, "\"Q:\\vorbek.exe\" a", false, ""},
+      {"empty line", nullptr, "   ", false, ""},
+  };
+  FakeMachine machine;
+  TempDir tmp;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.install != nullptr) {
+      ASSERT_TRUE(machine.InstallProgram(c.install, RecordArgsProgram()));
+    }
+    const std::string out = tmp.Sub("out" + std::to_string(n++));
+    setenv("RECORD_ARGS_OUT", out.c_str(), 1);
+    EXPECT_EQ(machine.platform().CreateProcessA(c.commandLine), c.started);
+    if (c.started) {
+      RecordedArgs got;
+      ASSERT_TRUE(WaitForRecordedArgs(out, &got));
+      EXPECT_EQ(got.tail, c.tail);
+    }
+  }
+  // A file that is neither executable nor a Windows program is not started.
+  ASSERT_TRUE(machine.WriteFile("D:\\x\\data.txt", "#!/bin/sh\n"));
+  EXPECT_FALSE(machine.platform().CreateProcessA("\"D:\\x\\data.txt\""));
+  unsetenv("RECORD_ARGS_OUT");
+  ExpectNoChildren();
+}
+
+TEST(CreateProcess, WindowsExecutablesGoThroughWine) {
+  FakeMachine machine;
+  TempDir tmp;
+  ASSERT_TRUE(machine.WriteFile("D:\\game\\vorbek.exe", std::string("MZ\x90\0\3\0\0\0", 8)));
+  const std::string out = tmp.Sub("wine-args");
+  setenv("RECORD_ARGS_OUT", out.c_str(), 1);
+  // record_args stands in for wine: it sees the program and the tail's words.
+  setenv("VORBEK_WINE", RecordArgsProgram().c_str(), 1);
+  EXPECT_TRUE(machine.platform().CreateProcessA("\"D:\\game\\vorbek.exe\" ID=1 Key=k PID=2 PROCPARA=p"));
+  RecordedArgs got;
+  ASSERT_TRUE(WaitForRecordedArgs(out, &got));
+  EXPECT_EQ(got.tail, machine.Host("D:\\game\\vorbek.exe") + " ID=1 Key=k PID=2 PROCPARA=p");
+
+  setenv("VORBEK_WINE", tmp.Sub("no-such-wine").c_str(), 1);
+  EXPECT_FALSE(machine.platform().CreateProcessA("\"D:\\game\\vorbek.exe\" ID=1"));
+  unsetenv("VORBEK_WINE");
+  unsetenv("RECORD_ARGS_OUT");
+  ExpectNoChildren();
+}
+
+bool Listed(const std::string& name) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(plat::DefaultPlatform().ListProcessNames(&names));
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool WaitUntilListed(const std::string& name, bool listed) {
+  for (int i = 0; i < 500; ++i) {
+    if (Listed(name) == listed) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(ProcessList, ShowsExecutableNamesNotTheShortComm) {
+  struct Case {
+    const char* name;
+    std::string fileName;  // the copy of sleep
+    std::string argv0;
+    std::string listedAs;
+  };
+  const std::string tag = std::to_string(getpid());
+  const Case cases[] = {
+      {"long renamed program", "zv_running_game_" + tag + ".exe", "", "zv_running_game_" + tag + ".exe"},
+      {"Wine-run game shows argv[0]", "wine-preloader-" + tag, "C:\\Games\\Zorvane\\zvgame" + tag + ".EXE",
+       "zvgame" + tag + ".EXE"},
+  };
+  TempDir tmp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tmp.Sub(c.fileName);
+    fs::copy_file("/bin/sleep", path);
+    const std::string argv0 = c.argv0.empty() ? path : c.argv0;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl(path.c_str(), argv0.c_str(), "30", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    EXPECT_TRUE(WaitUntilListed(c.listedAs, true));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(Listed(c.listedAs));
+  }
+}
+
+}  // namespace
