@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "loader/update/version_manifest.h"
@@ -36,6 +37,15 @@ bool NestingWithinLimit(const std::string& text) {
     }
   }
   return true;
+}
+
+// Element texts are taken as written: TinyXML's default would strip leading and trailing
+// blanks and collapse inner runs, so that " true" would enforce the bundle token and a token
+// would lose its blanks. The setting is process-wide; it is switched once, before the first
+// parse, and this reader is TinyXML's only user.
+void KeepWhiteSpace() {
+  static std::once_flag once;
+  std::call_once(once, [] { TiXmlBase::SetCondenseWhiteSpace(false); });
 }
 
 // What LoadFile hands to the parser: CR LF and lone CR become LF, and the text ends at the
@@ -102,6 +112,7 @@ uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* ma
   std::string text = NormaliseLineEnds(bytes);
   if (!NestingWithinLimit(text)) return 0;
 
+  KeepWhiteSpace();
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) return 0;
