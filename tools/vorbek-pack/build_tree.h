@@ -24,13 +24,13 @@ struct BuildTree {
 };
 
 // Reads the build directory. Symbolic links, devices, sockets and names that are not valid
-// Windows file names (containing \ : * ? " < > | or control characters, or ending with a dot
+// UTF-8 or not valid Windows file names (containing \ : * ? " < > | or control characters, or ending with a dot
 // or a blank) are refused, and so are two names that differ only in letter case in one folder
 // (they would collide on the player's file system). Returns false with a message naming the
 // offending path; nothing is written.
 bool ReadBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error);
 
-// True when name (one path component) can be a Windows file name.
+// True when name (one path component) is UTF-8 and can be a Windows file name.
 bool IsValidWindowsName(const std::string& name);
 
 // Looks up an entry by relative path; null when absent.

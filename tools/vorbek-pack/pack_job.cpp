@@ -102,12 +102,34 @@ bool EnsureParent(const std::string& outDir, const std::string& name, std::strin
 }
 
 bool WriteOne(const std::string& outDir, PackageInfo* info,
-              const std::vector<const BuildEntry*>& entries, std::string* error) {
+              const std::vector<const BuildEntry*>& entries, std::vector<std::string>* warnings,
+              std::string* error) {
   if (!EnsureParent(outDir, info->name, error)) return false;
   const std::string path = outDir + "/" + info->name;
-  if (!WritePackage(path, entries, PackageVersionXml(info->versionCode), error)) return false;
   std::error_code ec;
-  info->bytes = fs::file_size(path, ec);
+  size_t padding = 0;
+  // A package under the loader's minimum would fail on every player's machine: write it again
+  // with a larger padding until it is big enough (two rounds suffice in practice).
+  for (int round = 0; round < 4; ++round) {
+    if (!WritePackage(path, entries, PackageVersionXml(info->versionCode, padding), error)) {
+      return false;
+    }
+    info->bytes = fs::file_size(path, ec);
+    if (ec) {
+      *error = "cannot read the size of " + path;
+      return false;
+    }
+    if (info->bytes >= kMinPackageBytes) break;
+    padding = padding == 0 ? 14000 : padding * 2;
+  }
+  if (info->bytes < kMinPackageBytes) {
+    *error = info->name + " stays under the loader's minimum package size";
+    return false;
+  }
+  if (padding > 0) {
+    warnings->push_back(info->name + " was padded to the loader's minimum package size of " +
+                        std::to_string(kMinPackageBytes) + " bytes");
+  }
   info->files = 0;
   for (const BuildEntry* e : entries) info->files += e->isDirectory ? 0 : 1;
   return true;
@@ -323,7 +345,7 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
   }
   r->full.name = names.full;
   r->full.versionCode = static_cast<uint32_t>(o.versionCode);
-  if (!WriteOne(o.outDir, &r->full, fullEntries, error)) return false;
+  if (!WriteOne(o.outDir, &r->full, fullEntries, &r->warnings, error)) return false;
 
   if (!o.prevBuildDir.empty()) {
     std::vector<const BuildEntry*> incEntries;
@@ -345,7 +367,7 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
     r->hasInc = true;
     r->inc.name = names.inc;
     r->inc.versionCode = static_cast<uint32_t>(o.versionCode);
-    if (!WriteOne(o.outDir, &r->inc, incEntries, error)) return false;
+    if (!WriteOne(o.outDir, &r->inc, incEntries, &r->warnings, error)) return false;
   }
 
   if (!o.testBuildDir.empty()) {
@@ -354,7 +376,7 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
     r->hasTest = true;
     r->test.name = names.test;
     r->test.versionCode = static_cast<uint32_t>(o.testVersionCode);
-    if (!WriteOne(o.outDir, &r->test, testEntries, error)) return false;
+    if (!WriteOne(o.outDir, &r->test, testEntries, &r->warnings, error)) return false;
   }
 
   // The manifest goes last: until it is replaced, players keep getting the previous release.

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <cstdio>
 #include <ctime>
@@ -94,11 +95,39 @@ bool WriteAll(archive* a, const std::vector<const BuildEntry*>& entries,
   return true;
 }
 
+// libarchive converts entry names to the UTF-16 of the 7z format through the C library's
+// character conversion, which needs a UTF-8 locale; in the "C" locale non-ASCII names come out
+// empty. The locale is switched for this thread only, for the time of the write.
+class Utf8ThreadLocale {
+ public:
+  Utf8ThreadLocale() {
+    locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (locale_ != static_cast<locale_t>(0)) previous_ = uselocale(locale_);
+  }
+  ~Utf8ThreadLocale() {
+    if (locale_ == static_cast<locale_t>(0)) return;
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
+  Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
+  bool ok() const { return locale_ != static_cast<locale_t>(0); }
+
+ private:
+  locale_t locale_ = static_cast<locale_t>(0);
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
 }  // namespace
 
 bool WritePackage(const std::string& archivePath, const std::vector<const BuildEntry*>& entries,
                   const std::string& versionXml, std::string* error) {
   const std::string partPath = archivePath + ".part";
+  Utf8ThreadLocale utf8;
+  if (!utf8.ok()) {
+    *error = "the C.UTF-8 locale is not available for the entry names";
+    return false;
+  }
   ArchivePtr a(archive_write_new());
   if (!a || archive_write_set_format_7zip(a.get()) != ARCHIVE_OK ||
       archive_write_set_format_option(a.get(), "7zip", "compression", "lzma2") != ARCHIVE_OK) {
@@ -119,13 +148,29 @@ bool WritePackage(const std::string& archivePath, const std::vector<const BuildE
   return ok;
 }
 
-std::string PackageVersionXml(uint32_t versionCode) {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<update>\n"
-         "  <package>\n"
-         "    <bundleVersionCode>" +
-         std::to_string(versionCode) +
-         "</bundleVersionCode>\n"
-         "  </package>\n"
-         "</update>\n";
+std::string PackageVersionXml(uint32_t versionCode, size_t paddingChars) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<update>\n"
+                    "  <package>\n"
+                    "    <bundleVersionCode>" +
+                    std::to_string(versionCode) +
+                    "</bundleVersionCode>\n"
+                    "  </package>\n"
+                    "</update>\n";
+  if (paddingChars == 0) return xml;
+  // Pseudo-random base64 letters (no "-", so the comment stays well-formed) do not compress,
+  // so the archive grows by about three quarters of their number.
+  static const char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  xml += "<!-- padding: the loader refuses packages under 10000 bytes\n";
+  uint64_t state = 0x9E3779B97F4A7C15ull ^ versionCode;
+  for (size_t i = 0; i < paddingChars; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    xml += kLetters[(state >> 20) & 63];
+    if (i % 76 == 75) xml += '\n';
+  }
+  xml += "\n-->\n";
+  return xml;
 }

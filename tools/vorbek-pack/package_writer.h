@@ -18,4 +18,10 @@ bool WritePackage(const std::string& archivePath, const std::vector<const BuildE
                   const std::string& versionXml, std::string* error);
 
 // The version.xml carried in a package: only bundleVersionCode is read from installed copies.
-std::string PackageVersionXml(uint32_t versionCode);
+// paddingChars > 0 appends a comment of that many incompressible characters after the root
+// element (see kMinPackageBytes).
+std::string PackageVersionXml(uint32_t versionCode, size_t paddingChars = 0);
+
+// The loader refuses a downloaded package below this size; a smaller package (typically an
+// incremental one with a small change) is padded through its version.xml.
+constexpr uint64_t kMinPackageBytes = 10000;
