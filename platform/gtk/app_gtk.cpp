@@ -142,7 +142,7 @@ bool InitWindowLayer(std::string* error) {
   if (!gtk_init_check(nullptr, nullptr)) {
     if (error) {
       const char* d = g_getenv("DISPLAY");
-      *error = std::string("cannot open the X display") + (d ? std::string(" \"") + d + "\"" : " (DISPLAY is not set)");
+      *error = std::string("cannot open the X display") + (d && *d ? std::string(" \"") + d + "\"" : " (DISPLAY is not set)");
     }
     return false;
   }

@@ -18,26 +18,30 @@ namespace gui {
 
 namespace {
 
+// Icons refer to their window by serial: the loader never removes its icon, so it may outlive
+// the window and must not reach a window object that is gone.
 struct TrayIcon {
   GtkStatusIcon* icon = nullptr;
-  CWnd* wnd = nullptr;
+  uint64_t serial = 0;
   UINT id = 0;
   UINT callback = 0;
 };
 
-std::map<std::pair<CWnd*, UINT>, TrayIcon*>& Icons() {
-  static auto* icons = new std::map<std::pair<CWnd*, UINT>, TrayIcon*>;
+std::map<std::pair<uint64_t, UINT>, TrayIcon*>& Icons() {
+  static auto* icons = new std::map<std::pair<uint64_t, UINT>, TrayIcon*>;
   return *icons;
 }
 
 void Activate(GtkStatusIcon*, gpointer data) {
   auto* t = static_cast<TrayIcon*>(data);
-  if (t->callback) t->wnd->PostMessage(t->callback, t->id, WM_LBUTTONUP);
+  CWnd* wnd = FindLiveWindow(t->serial);
+  if (wnd && t->callback) wnd->PostMessage(t->callback, t->id, WM_LBUTTONUP);
 }
 
 void PopupMenu(GtkStatusIcon*, guint, guint, gpointer data) {
   auto* t = static_cast<TrayIcon*>(data);
-  if (t->callback) t->wnd->PostMessage(t->callback, t->id, WM_RBUTTONUP);
+  CWnd* wnd = FindLiveWindow(t->serial);
+  if (wnd && t->callback) wnd->PostMessage(t->callback, t->id, WM_RBUTTONUP);
 }
 
 GdkPixbuf* Pixbuf(const Image* img) {
@@ -68,14 +72,14 @@ void Apply(TrayIcon* t, const NOTIFYICONDATA& d) {
 
 bool Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
   if (!data || !data->hWnd || !data->hWnd->IsWindow() || !IsWindowLayerReady()) return false;
-  auto key = std::make_pair(data->hWnd, data->uID);
+  auto key = std::make_pair(WindowLayer::SerialOf(data->hWnd), data->uID);
   auto it = Icons().find(key);
   switch (message) {
     case NIM_ADD: {
       if (it != Icons().end()) return false;  // already there, as Windows answers
       auto* t = new TrayIcon;
       t->icon = gtk_status_icon_new();
-      t->wnd = data->hWnd;
+      t->serial = key.first;
       t->id = data->uID;
       Apply(t, *data);
       g_signal_connect(t->icon, "activate", G_CALLBACK(Activate), t);

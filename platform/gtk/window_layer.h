@@ -133,6 +133,8 @@ struct WindowLayer {
   static void* NativeWidgetOf(const CWnd* wnd);
   static void SetNativeWidget(CWnd* wnd, void* widget);
   static CRect RectInTopLevel(const CWnd* wnd);
+  // The window's serial (0 when it has no window).
+  static uint64_t SerialOf(const CWnd* wnd);
 };
 
 }  // namespace gui

@@ -995,6 +995,8 @@ void WindowLayer::SetNativeWidget(CWnd* wnd, void* widget) {
   if (wnd) wnd->nativeWidget_ = widget;
 }
 
+uint64_t WindowLayer::SerialOf(const CWnd* wnd) { return wnd && wnd->created_ ? wnd->serial_ : 0; }
+
 CRect WindowLayer::RectInTopLevel(const CWnd* wnd) {
   if (!wnd) return {};
   CPoint o = wnd->OffsetInTopLevel();
