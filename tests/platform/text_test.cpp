@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/text.h"
@@ -80,6 +83,41 @@ TEST(CodePages, AnsiIsGbkByDefaultAndLongTextsSurvive) {
   ASSERT_EQ(wide.size(), 3001u);
   EXPECT_EQ(wide.back(), u'\uFFFD');
   EXPECT_EQ(plat::WideToAnsi(wide.substr(0, 3000)), bytes);
+}
+
+
+// The code page is read once per process, so each setting runs in a fresh copy of this test
+// program; the copy runs only the test below, which is skipped in ordinary runs.
+TEST(CodePages, VorbekAcpChoosesTheAnsiCodePage) {
+  struct Case {
+    const char* value;
+    unsigned expected;
+  };
+  const Case cases[] = {{"65001", 65001}, {"1252", 1252}, {"936", 936}, {"bogus", 936}, {"99999", 936}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("VORBEK_ACP", c.value, 1);
+      setenv("VORBEK_TEST_EXPECTED_ACP", std::to_string(c.expected).c_str(), 1);
+      execl("/proc/self/exe", "platform_tests", "--gtest_filter=AnsiCodePageChild.*",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+TEST(AnsiCodePageChild, MatchesTheEnvironment) {
+  const char* expected = std::getenv("VORBEK_TEST_EXPECTED_ACP");
+  if (expected == nullptr) GTEST_SKIP() << "run by CodePages.VorbekAcpChoosesTheAnsiCodePage";
+  const unsigned codePage = static_cast<unsigned>(std::stoul(expected));
+  EXPECT_EQ(plat::AnsiCodePage(), codePage);
+  EXPECT_EQ(plat::AnsiToWide(plat::WideToCodePage(codePage, u"caf\u00E9")), u"caf\u00E9");
+  EXPECT_EQ(plat::WideToAnsi(u"\u4E2D"), plat::WideToCodePage(codePage, u"\u4E2D"));
 }
 
 }  // namespace
