@@ -162,13 +162,17 @@ bool IsOnPortalWebHost(std::u16string_view url, std::u16string_view hostPort) {
   return origin.port == (origin.scheme == u"http" ? 80 : 443);
 }
 
-LoginUrlVerdict EvaluateLoginUrl(std::u16string_view url, const PortalPages& pages,
-                                 LoginResult* result) {
+bool IsLoginAddress(std::u16string_view url, const PortalPages& pages) {
   if (pages.m_strLoginMarker.empty() || url.find(pages.m_strLoginMarker) == std::u16string_view::npos) {
-    return LoginUrlVerdict::kNone;
+    return false;
   }
   // Only the portal itself may hand over a login: a link, redirect or frame elsewhere must not
   // make us start the loader with credentials of its choosing.
-  if (!IsOnPortalWebHost(url, pages.m_strWebHost)) return LoginUrlVerdict::kNone;
+  return IsOnPortalWebHost(url, pages.m_strWebHost);
+}
+
+LoginUrlVerdict EvaluateLoginUrl(std::u16string_view url, const PortalPages& pages,
+                                 LoginResult* result) {
+  if (!IsLoginAddress(url, pages)) return LoginUrlVerdict::kNone;
   return ParseLoginUrl(url, result) ? LoginUrlVerdict::kStartLoader : LoginUrlVerdict::kCloseOnly;
 }

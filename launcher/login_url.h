@@ -50,6 +50,10 @@ bool ParseUrlOrigin(std::u16string_view url, UrlOrigin* origin);
 // it must use the default port of its own scheme (80 for http, 443 for https).
 bool IsOnPortalWebHost(std::u16string_view url, std::u16string_view hostPort);
 
+// True when url contains the login marker (case-sensitive, anywhere in the text) and is an
+// address of the portal's web host: the address that ends the launcher's login page.
+bool IsLoginAddress(std::u16string_view url, const PortalPages& pages);
+
 // What CheckLoginUrl has to do for one address the browser reports.
 enum class LoginUrlVerdict {
   kNone,         // no marker, or the marker on another host: nothing happens

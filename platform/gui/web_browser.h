@@ -32,6 +32,10 @@
 //   - DocumentComplete: when the page has finished loading, with its address.
 // A handler may close windows (end modal runs); it must not destroy the control itself.
 //
+// Focus: a click into the page makes the control the focus window (keys then pass the window
+// classes' PreTranslateMessage and reach the page); when another control takes the focus the
+// page gives up the keyboard too.
+//
 // The engine keeps its own dialogs (alerts, errors) unless Silent is set. Without a display
 // Create fails. User-interface thread only; nothing throws.
 #pragma once
@@ -116,6 +120,8 @@ class CWebBrowserWnd : public CWnd {
   bool ExecScript(std::u16string_view script);
 
  protected:
+  // Keeps the engine's keyboard focus in step with the window layer's focus window.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnDestroy() override;
 
  private:
