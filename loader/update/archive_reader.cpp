@@ -1,0 +1,111 @@
+#include "loader/update/archive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <locale.h>
+#include <stdio.h>
+
+#include <algorithm>
+
+namespace {
+
+// Large reads keep the number of calls low for packages of hundreds of MiB.
+constexpr size_t kReadBlock = 1 << 20;
+// libarchive's own code for errors that have no errno (not in its public header).
+constexpr int kMiscError = -1;
+
+}  // namespace
+
+Utf8TextScope::Utf8TextScope()
+    : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))), previous_(nullptr) {
+  if (utf8_ != nullptr) previous_ = uselocale(static_cast<locale_t>(utf8_));
+}
+
+Utf8TextScope::~Utf8TextScope() {
+  if (utf8_ == nullptr) return;
+  uselocale(static_cast<locale_t>(previous_));
+  freelocale(static_cast<locale_t>(utf8_));
+}
+
+SevenZipReader::SevenZipReader(Opener opener, plat::File first)
+    : opener_(std::move(opener)), file_(std::move(first)) {}
+
+SevenZipReader::~SevenZipReader() {
+  if (archive_ != nullptr) archive_read_free(archive_);
+}
+
+bool SevenZipReader::Open() {
+  if (archive_ != nullptr) return false;
+  if (!file_.IsOpen()) file_ = opener_();
+  if (!file_.IsOpen()) return false;
+  size_ = file_.Size();
+  if (size_ < 0) return false;
+  buffer_.resize(kReadBlock);
+  archive_ = archive_read_new();
+  if (archive_ == nullptr) return false;
+  // 7z only, and no outer compression: a package is a plain 7z file.
+  if (archive_read_support_format_7zip(archive_) != ARCHIVE_OK) return false;
+  archive_read_set_callback_data(archive_, this);
+  archive_read_set_read_callback(archive_, &SevenZipReader::ReadCallback);
+  archive_read_set_seek_callback(archive_, &SevenZipReader::SeekCallback);
+  return archive_read_open1(archive_) == ARCHIVE_OK;
+}
+
+int SevenZipReader::Next(archive_entry** entry) {
+  if (archive_ == nullptr) return -1;
+  int r = archive_read_next_header(archive_, entry);
+  if (r == ARCHIVE_EOF) return 0;
+  // ARCHIVE_WARN here means a name that could not be converted: never guess a name.
+  return r == ARCHIVE_OK ? 1 : -1;
+}
+
+bool SevenZipReader::MoveTo(int64_t position) {
+  if (position < filePos_) {
+    file_ = opener_();
+    filePos_ = 0;
+    if (!file_.IsOpen()) return false;
+  }
+  while (filePos_ < position) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(position - filePos_, static_cast<int64_t>(buffer_.size())));
+    int64_t n = file_.Read(buffer_.data(), want);
+    if (n <= 0) return false;
+    filePos_ += n;
+  }
+  return true;
+}
+
+int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer) {
+  auto* reader = static_cast<SevenZipReader*>(self);
+  *buffer = nullptr;
+  if (reader->logicalPos_ != reader->filePos_ && !reader->MoveTo(reader->logicalPos_)) {
+    archive_set_error(a, kMiscError, "cannot position in the archive file");
+    return -1;
+  }
+  int64_t n = reader->file_.Read(reader->buffer_.data(), reader->buffer_.size());
+  if (n < 0) {
+    archive_set_error(a, kMiscError, "read error");
+    return -1;
+  }
+  reader->filePos_ += n;
+  reader->logicalPos_ = reader->filePos_;
+  *buffer = reader->buffer_.data();
+  return n;
+}
+
+int64_t SevenZipReader::SeekCallback(archive* a, void* self, int64_t offset, int whence) {
+  auto* reader = static_cast<SevenZipReader*>(self);
+  int64_t base = 0;
+  switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = reader->logicalPos_; break;
+    case SEEK_END: base = reader->size_; break;
+    default: return ARCHIVE_FATAL;
+  }
+  // Positions past the end are refused rather than read towards.
+  if (offset > reader->size_ - base || offset < -base) {
+    archive_set_error(a, kMiscError, "seek outside the archive file");
+    return ARCHIVE_FATAL;
+  }
+  reader->logicalPos_ = base + offset;
+  return reader->logicalPos_;
+}

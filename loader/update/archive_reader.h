@@ -1,0 +1,71 @@
+// A libarchive 7z reader fed from a file of the platform layer. Worker thread; one object per
+// pass over an archive.
+//
+// The 7z format keeps its header at the end of the file, so libarchive seeks. The platform's
+// File reads forward only; seeks are therefore taken lazily: a forward seek reads and drops
+// bytes when data is next wanted, a backward one opens the file afresh. A 7z pass costs at
+// most about two sequential reads of the file, whatever the number of entries.
+//
+// Entry names come out of libarchive in the thread's locale; construct the reader inside a
+// Utf8TextScope so archive_entry_pathname_utf8() is exact for every name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/files.h"
+
+struct archive;
+struct archive_entry;
+
+// Switches the calling thread's character type to UTF-8 for its lifetime (other threads and the
+// process locale are untouched). Without it libarchive cannot give non-ASCII names under the
+// "C" locale.
+class Utf8TextScope {
+ public:
+  Utf8TextScope();
+  ~Utf8TextScope();
+  Utf8TextScope(const Utf8TextScope&) = delete;
+  Utf8TextScope& operator=(const Utf8TextScope&) = delete;
+
+ private:
+  void* utf8_;      // locale_t
+  void* previous_;  // locale_t
+};
+
+class SevenZipReader {
+ public:
+  // Opens the archive file again (from its start) when libarchive seeks backwards; a closed
+  // File means it cannot.
+  using Opener = std::function<plat::File()>;
+
+  // first: the archive already opened by the caller (may be closed: the opener is used).
+  SevenZipReader(Opener opener, plat::File first);
+  ~SevenZipReader();
+  SevenZipReader(const SevenZipReader&) = delete;
+  SevenZipReader& operator=(const SevenZipReader&) = delete;
+
+  // Reads the signature; false when the file is not a 7z archive or cannot be read.
+  bool Open();
+  // The next entry: 1 with *entry set (owned by the reader, valid until the next call),
+  // 0 at the end, -1 on any failure or warning (a damaged header, a name that does not
+  // convert exactly).
+  int Next(archive_entry** entry);
+  // The libarchive handle for reading the current entry's data; null before Open().
+  archive* handle() { return archive_; }
+
+ private:
+  static int64_t ReadCallback(archive* a, void* self, const void** buffer);
+  static int64_t SeekCallback(archive* a, void* self, int64_t offset, int whence);
+  bool MoveTo(int64_t position);
+
+  Opener opener_;
+  plat::File file_;
+  int64_t filePos_ = 0;     // bytes consumed from file_
+  int64_t logicalPos_ = 0;  // where libarchive believes it is
+  int64_t size_ = -1;
+  std::vector<unsigned char> buffer_;
+  archive* archive_ = nullptr;
+};

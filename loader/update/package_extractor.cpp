@@ -1,0 +1,218 @@
+// Package extraction: a counting pass over the 7z headers, then one streaming pass that writes
+// each file under a temporary name and moves it into place once its data and CRC were good.
+#include "loader/update/package_extractor.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "loader/update/archive_reader.h"
+#include "loader/update/entry_name.h"
+#include "platform/text.h"
+
+namespace {
+
+// Decoded data is gathered into writes of this size, whatever the block size of the decoder.
+constexpr size_t kWriteBlock = 1 << 20;
+// Mode libarchive reports for a file whose entry carries no Unix mode and no read-only bit.
+constexpr unsigned kPlainFileMode = 0666;
+
+std::atomic<uint32_t> g_tempCounter{0};
+
+struct Extraction {
+  plat::IPlatform& platform;
+  std::u16string directory;  // ends with a backslash
+  std::vector<unsigned char> buffer;
+};
+
+// Each "\" or "/" inside the output directory closes one level; each is created if missing.
+void CreateDirectoryLevels(plat::IPlatform& platform, const std::u16string& directory) {
+  for (size_t i = 1; i < directory.size(); ++i) {
+    if (directory[i] == u'\\' || directory[i] == u'/') platform.CreateDirectory(std::u16string_view(directory).substr(0, i));
+  }
+}
+
+// Creates the folders that hold components[0..count) below the output directory (errors are
+// ignored: a missing folder shows up as a file that cannot be created).
+void CreateFolders(Extraction& x, const std::vector<std::u16string>& components, size_t count) {
+  for (size_t i = 1; i <= count; ++i) x.platform.CreateDirectory(x.directory + JoinComponents(components, i));
+}
+
+// A fresh name beside target; the file is created (empty) with WriteNew.
+plat::File CreateTempBeside(plat::IPlatform& platform, const std::u16string& target, std::u16string* tempPath) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const uint32_t n = g_tempCounter.fetch_add(1);
+    std::u16string candidate = target + u".~" + plat::AnsiToWide(std::to_string(n)) + u".unpack";
+    plat::File file = platform.OpenFile(std::u16string_view(candidate), plat::OpenMode::WriteNew);
+    if (file.IsOpen()) {
+      *tempPath = candidate;
+      return file;
+    }
+    // Only a name that is taken is worth another try; anything else fails the same way again.
+    if (!platform.PathFileExists(std::u16string_view(candidate))) break;
+  }
+  return plat::File();
+}
+
+// Streams the current entry's data into out. False on a decoder error or a bad CRC (libarchive
+// reports the CRC with the last block as a warning), or on a write error.
+bool CopyEntryData(Extraction& x, archive* a, plat::File& out) {
+  size_t filled = 0;
+  int64_t expected = 0;
+  for (;;) {
+    const void* block = nullptr;
+    size_t size = 0;
+    int64_t offset = 0;
+    int r = archive_read_data_block(a, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) return false;
+    // 7z data comes in order; anything else would put bytes in the wrong place.
+    if (offset != expected) return false;
+    expected += static_cast<int64_t>(size);
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    while (size > 0) {
+      size_t take = std::min(size, x.buffer.size() - filled);
+      std::memcpy(x.buffer.data() + filled, bytes, take);
+      filled += take;
+      bytes += take;
+      size -= take;
+      if (filled == x.buffer.size()) {
+        if (!out.Write(x.buffer.data(), filled)) return false;
+        filled = 0;
+      }
+    }
+  }
+  return filled == 0 || out.Write(x.buffer.data(), filled);
+}
+
+// The entry's attributes as the platform takes them: the Unix mode when the archive carried
+// one (read-only included), nothing for a plain file.
+void ApplyAttributes(plat::IPlatform& platform, const std::u16string& path, unsigned mode) {
+  const unsigned permissions = mode & 0777;
+  if (permissions == kPlainFileMode) return;
+  uint32_t attributes = plat::kFileAttributeUnixExtension | (static_cast<uint32_t>(mode & 0xFFFF) << 16);
+  if ((permissions & 0222) == 0) attributes |= plat::kFileAttributeReadOnly;
+  platform.SetFileAttributes(std::u16string_view(path), attributes);
+}
+
+bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vector<std::u16string>& components) {
+  if (components.empty()) return false;  // a file needs a name
+  CreateFolders(x, components, components.size() - 1);
+  const std::u16string target = x.directory + JoinComponents(components, components.size());
+
+  // An existing read-only file (or a folder) at the target fails the entry before any decoding.
+  const uint32_t existing = x.platform.GetFileAttributes(std::u16string_view(target));
+  if (existing != plat::kInvalidFileAttributes &&
+      (existing & (plat::kFileAttributeReadOnly | plat::kFileAttributeDirectory)) != 0) {
+    return false;
+  }
+
+  std::u16string temp;
+  plat::File out = CreateTempBeside(x.platform, target, &temp);
+  if (!out.IsOpen()) return false;
+  bool ok = CopyEntryData(x, a, out);
+  ok = out.Close() && ok;
+  // Only a completely decoded, CRC-checked and written file replaces what was there.
+  if (ok) ok = x.platform.MoveFileReplace(std::u16string_view(temp), std::u16string_view(target));
+  if (!ok) {
+    x.platform.DeleteFile(std::u16string_view(temp));
+    return false;
+  }
+  ApplyAttributes(x.platform, target, archive_entry_mode(entry));
+  return true;
+}
+
+bool ExtractEntry(Extraction& x, archive* a, archive_entry* entry, bool first) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  if (utf8 == nullptr) return false;
+  std::vector<std::u16string> components;
+  if (!SplitEntryName(plat::Utf8ToWide(utf8), &components)) return false;
+
+  // Links and special files are refused before anything is written for them: our packages
+  // hold files and folders only, and a link is the classic way out of the output directory.
+  const unsigned type = archive_entry_filetype(entry);
+  if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) return false;
+  if (type != AE_IFREG && type != AE_IFDIR) return false;
+
+  if (first) CreateDirectoryLevels(x.platform, x.directory);
+  if (type == AE_IFDIR) {
+    CreateFolders(x, components, components.size());
+    return true;
+  }
+  return ExtractFile(x, a, entry, components);
+}
+
+// Number of entries, from the headers alone (7z lists them all in its header; no data is
+// decoded). -1 when the archive does not open as 7z or its header is damaged.
+int64_t CountEntries(SevenZipReader& reader) {
+  if (!reader.Open()) return -1;
+  int64_t count = 0;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    int r = reader.Next(&entry);
+    if (r == 0) return count;
+    if (r < 0) return -1;
+    ++count;
+  }
+}
+
+template <typename Ch>
+bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath, plat::File first,
+            const std::u16string& directory, std::atomic<int32_t>* progress) {
+  SevenZipReader::Opener opener = [&platform, archivePath] {
+    return platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read);
+  };
+  // Libarchive's names follow the thread's locale; make them UTF-8 for both passes.
+  Utf8TextScope utf8;
+  int64_t count = 0;
+  {
+    SevenZipReader counter(opener, std::move(first));
+    count = CountEntries(counter);
+  }
+  if (count < 0) return false;
+
+  SevenZipReader reader(opener, plat::File());
+  if (!reader.Open()) return false;
+  Extraction x{platform, directory, std::vector<unsigned char>(kWriteBlock)};
+  archive_entry* entry = nullptr;
+  for (int64_t i = 0;; ++i) {
+    int r = reader.Next(&entry);
+    if (r == 0) return true;
+    // More entries than counted means the file changed between the passes.
+    if (r < 0 || i >= count) return false;
+    if (progress != nullptr) progress->store(static_cast<int32_t>(i * 10000 / count));
+    if (!ExtractEntry(x, reader.handle(), entry, i == 0)) return false;
+  }
+}
+
+template <typename Ch>
+bool ExtractPackageImpl(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
+                        const std::u16string& directory, std::atomic<int32_t>* progress) {
+  plat::File file = platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read);
+  if (!file.IsOpen()) return false;  // progress stays as it was
+  bool ok = false;
+  try {
+    ok = Unpack(platform, archivePath, std::move(file), directory, progress);
+  } catch (...) {
+    ok = false;  // out of memory: a failure like any other
+  }
+  if (progress != nullptr) progress->store(10000);
+  return ok;
+}
+
+}  // namespace
+
+bool ExtractPackage(plat::IPlatform& platform, const std::string& archive, const std::string& directory,
+                    std::atomic<int32_t>* progress) {
+  // Entry names are Unicode; the output directory is converted from the ANSI code page once, so
+  // a non-ASCII directory and non-ASCII names both come out exact.
+  return ExtractPackageImpl(platform, archive, plat::AnsiToWide(directory), progress);
+}
+
+bool ExtractPackage(plat::IPlatform& platform, const std::u16string& archive, const std::u16string& directory,
+                    std::atomic<int32_t>* progress) {
+  return ExtractPackageImpl(platform, archive, directory, progress);
+}
