@@ -25,6 +25,9 @@ constexpr size_t kMaxManifestBytes = 1024 * 1024;
 // recursion to a few hundred KiB of stack.
 constexpr size_t kMaxElementStarts = 4096;
 
+// Longest UTF-8 sequence TinyXML steps over, in bytes.
+constexpr size_t kTerminatorPadding = 4;
+
 bool MayStartElement(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 127;
 }
@@ -111,6 +114,12 @@ uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* ma
   if (bytes.size() > kMaxManifestBytes) return 0;
   std::string text = NormaliseLineEnds(bytes);
   if (!NestingWithinLimit(text)) return 0;
+
+  // In UTF-8 mode TinyXML steps over a whole multi-byte sequence from its lead byte without
+  // checking for the terminator, so a document ending in a cut-off sequence makes it read up to
+  // three bytes past the end, and go on parsing whatever lies there. Trailing NUL bytes keep
+  // every such step inside the buffer and stop the parser there.
+  text.append(kTerminatorPadding, '\0');
 
   KeepWhiteSpace();
   TiXmlDocument document;

@@ -92,6 +92,12 @@ TEST(VersionManifestTest, DocumentTable) {
        0, Record(0, 0, 1, false, "")},
       {"unclosed update", "<update><package><bundleVersionCode>5</bundleVersionCode></package>", 0, cleared},
       {"mismatched end tag", Package("<bundleVersionCode>5</bundleVersion>"), 0, cleared},
+      // The parser must stop at the end of the document, not step over it.
+      {"cut-off UTF-8 sequence at the end", "\xEF\xBB\xBF<update><package><bundleVersionCode>5\xE4", 0, cleared},
+      {"cut-off UTF-8 sequence before a NUL byte",
+       std::string("\xEF\xBB\xBF<update><package><bundleVersionCode>5\xE4") + '\0' + '\0' +
+           "9</bundleVersionCode></package></update>",
+       0, cleared},
       {"empty file", "", 0, cleared},
       {"not XML", "HTTP/1.1 404 Not Found", 0, cleared},
       {"HTML error page", "<html><body><h1>404 Not Found</h1></body></html>", 0, cleared},
