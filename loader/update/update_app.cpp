@@ -143,9 +143,12 @@ int32_t UpdateApp::GetProgress() {
   int32_t current = m_nProgress.load(std::memory_order_acquire);
   if (current == kProgressDone) return kProgressDone;
   // Each term truncates on its own: manifest 10%, package 80%, unpacking 10%.
-  const int32_t sum = m_nVersionProgress.load(std::memory_order_acquire) / 10 +
-                      m_nPackageProgress.load(std::memory_order_acquire) * 8 / 10 +
-                      m_nExtractProgress.load(std::memory_order_acquire) / 10;
+  int32_t sum = m_nVersionProgress.load(std::memory_order_acquire) / 10 +
+                m_nPackageProgress.load(std::memory_order_acquire) * 8 / 10 +
+                m_nExtractProgress.load(std::memory_order_acquire) / 10;
+  // With all three parts at 10000 the sum is 10000 while the run still verifies what it
+  // unpacked; 10000 means "ended, result published", and only Finish may say that.
+  if (sum >= kProgressDone) sum = kProgressDone - 1;
   // Store only over a value below 10000, so a Finish that ran meanwhile is never undone.
   while (current < kProgressDone) {
     if (m_nProgress.compare_exchange_weak(current, sum, std::memory_order_acq_rel,

@@ -29,7 +29,8 @@ class UpdateApp {
   // Starts the worker; false (and nothing else) while a run is under way or when no thread
   // could be created.
   bool Start();
-  // Overall progress 0..10000; 10000 once the run has ended.
+  // Overall progress 0..10000; 10000 only once the run has ended (the value computed from the
+  // three parts stops at 9999). Never overwrites a published 10000.
   int32_t GetProgress();
   // True when no thread was started or the worker has ended.
   bool IsFinished() const;
