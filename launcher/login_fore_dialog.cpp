@@ -71,6 +71,12 @@ bool CLoginForeDialog::OnInitDialog() {
   return false;
 }
 
+LRESULT CLoginForeDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CForeDialogBase::WindowProc(message, wParam, lParam);
+  if (message == WM_SETFOCUS && IsWindow() && m_browser.IsWindow()) m_browser.SetFocus();
+  return result;
+}
+
 bool CLoginForeDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     if (msg->wParam == VK_ESCAPE) return true;

@@ -45,6 +45,8 @@ class CLoginForeDialog : public CForeDialogBase, public gui::IWebBrowserEvents {
   CWebBrowser2& Browser() { return m_browser; }
 
  protected:
+  // A dialog that gets the keyboard focus hands it on to its control: the page.
+  gui::LRESULT WindowProc(gui::UINT message, gui::WPARAM wParam, gui::LPARAM lParam) override;
   bool OnInitDialog() override;
   bool OnCommand(gui::WPARAM wParam, gui::LPARAM lParam) override;
   void OnClose() override;
