@@ -362,8 +362,18 @@ void NativeWindow::BeginMoveDrag() {
   GdkSeat* seat = gdk_display_get_default_seat(display);
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   if (!pointer) return;
+  // From where the press was, not where the pointer is now: the pointer may have moved on
+  // before we got to the press.
   int px = 0, py = 0;
   gdk_device_get_position(pointer, nullptr, &px, &py);
+  if (GdkEvent* current = gtk_get_current_event()) {
+    double rx = 0, ry = 0;
+    if (gdk_event_get_root_coords(current, &rx, &ry)) {
+      px = static_cast<int>(rx);
+      py = static_cast<int>(ry);
+    }
+    gdk_event_free(current);
+  }
   GdkScreen* screen = gtk_widget_get_screen(window);
   if (GDK_IS_X11_SCREEN(screen) &&
       gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"))) {

@@ -857,6 +857,8 @@ CWnd* ChildAt(CWnd* wnd, CPoint p, CPoint* local) {
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     CWnd* c = *it;
     if (!c->IsWindow() || !(c->GetStyle() & WS_VISIBLE)) continue;
+    // A static control without SS_NOTIFY answers HTTRANSPARENT: the mouse goes to its parent.
+    if (c->Kind() == ControlKind::Static && !(c->GetStyle() & SS_NOTIFY)) continue;
     CRect r;
     c->GetWindowRect(&r);
     wnd->ScreenToClient(&r);

@@ -9,7 +9,8 @@
 //    plain grey face with the caption.
 //  - Edit: keeps its text; drawn as a white box with the text when visible; no typing.
 //  - Static: draws its text (if any) in black on the parent's background; an empty static
-//    draws nothing, so it can mark a place where the parent draws.
+//    draws nothing, so it can mark a place where the parent draws. Without SS_NOTIFY the
+//    mouse passes through it to the parent.
 // User-interface thread only.
 #pragma once
 

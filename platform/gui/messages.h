@@ -134,6 +134,8 @@ constexpr DWORD WS_EX_LAYERED = 0x00080000;
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD BS_TYPEMASK = 0xF;
+// Static styles: without SS_NOTIFY a static control is transparent to the mouse.
+constexpr DWORD SS_NOTIFY = 0x100;
 // Edit styles.
 constexpr DWORD ES_MULTILINE = 0x4;
 constexpr DWORD ES_READONLY = 0x800;
