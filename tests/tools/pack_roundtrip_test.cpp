@@ -23,13 +23,17 @@ namespace {
 constexpr char kInstall[] = "D:\\games\\TivoranVORBEK\\";
 
 // One loader run on the fake machine; the result code, or 1 when the run did not end in time.
-int32_t RunUpdate(plat::IPlatform& platform) {
+// A test offer is answered with acceptTest; *gamePath receives GetGamePath() when given.
+int32_t RunUpdate(plat::IPlatform& platform, bool acceptTest = false,
+                  std::string* gamePath = nullptr) {
   UpdateApp app(platform);
   if (!app.Start()) return 1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!app.IsFinished() && std::chrono::steady_clock::now() < deadline) {
+    if (app.m_nTestAnswer.load() == -1) app.AnswerTestOffer(acceptTest);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (gamePath) *gamePath = app.GetGamePath();
   return app.IsFinished() ? app.m_nResult.load() : 1;
 }
 
@@ -155,5 +159,52 @@ TEST(PackRoundTrip, TokenKeyMustMatchBetweenToolAndLoader) {
     EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK) << c.what;
     // Accepted: one download in all; rejected: the second run fetched the package again.
     EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), c.accepted ? 1 : 2) << c.what;
+  }
+}
+
+TEST(PackRoundTrip, TestPackageIsInstalledIntoTheTestFolderAndCheckedWithTheOneToken) {
+  // The manifest carries one bundle token, that of the main build: a test build with the same
+  // four DLLs is accepted on the next start, one with other DLLs is reinstalled every time.
+  struct Case {
+    const char* what;
+    bool sameDlls;
+  } cases[] = {{"same DLLs", true}, {"other DLLs", false}};
+  for (const Case& c : cases) {
+    TempDir tmp;
+    auto test = GameBuildFiles(1);
+    test["vorbek_Data/level0"] = "test level";
+    if (!c.sameDlls) test["vorbek_Data/Managed/Assembly-CSharp.dll"] = "test game code";
+    ASSERT_TRUE(WriteGameBuild(tmp.Sub("build"), GameBuildFiles(1)));
+    ASSERT_TRUE(WriteGameBuild(tmp.Sub("test"), test));
+    TestHttpServer server;
+    ASSERT_TRUE(server.ok());
+    FakeMachine machine;
+    ASSERT_TRUE(machine.WriteSettings(
+        Settings(server, "package_test_url_format=" + server.Url("/update/") +
+                             "vorbek_test_%d.7z\n")));
+    PackOptions o;
+    o.buildDir = tmp.Sub("build");
+    o.versionCode = 1;
+    o.testBuildDir = tmp.Sub("test");
+    o.testVersionCode = 2;
+    o.outDir = tmp.Sub("server");
+    PackResult packed;
+    std::string error;
+    ASSERT_TRUE(RunPackJob(plat::DefaultPlatform(), o, &packed, &error)) << error;
+    EXPECT_EQ(packed.testBundleToken == packed.bundleToken, c.sameDlls) << c.what;
+    bool warned = false;
+    for (const std::string& w : packed.warnings) warned |= w.find("bundle token") != std::string::npos;
+    EXPECT_EQ(warned, !c.sameDlls) << c.what;
+    Publish(&server, o.outDir);
+
+    std::string gamePath;
+    EXPECT_EQ(RunUpdate(machine.platform(), true, &gamePath), UPDATE_OK) << c.what;
+    EXPECT_EQ(gamePath, std::string(kInstall) + "test\\") << c.what;
+    EXPECT_EQ(ReadTree(machine.Host(std::string(kInstall) + "test")).at("vorbek_Data/level0"),
+              "test level")
+        << c.what;
+    EXPECT_EQ(RunUpdate(machine.platform(), true, &gamePath), UPDATE_OK) << c.what;
+    EXPECT_EQ(server.RequestCount("/update/vorbek_test_2.7z"), c.sameDlls ? 1 : 2) << c.what;
+    EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 0) << c.what;
   }
 }
