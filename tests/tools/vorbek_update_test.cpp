@@ -1,0 +1,275 @@
+// vorbek-update as an operator runs it: the built program, spawned with its stdout on a pipe,
+// against a real HTTP server on 127.0.0.1, on the real machine (C: is "/"), its settings in a
+// file named with --settings.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/update_status.h"
+#include "platform/posix/posix_platform.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/http_server.h"
+#include "tests/support/record_args.h"
+#include "tests/support/temp_dir.h"
+#include "tools/vorbek-update/options.h"
+#include "tools/vorbek-update/status_message.h"
+
+extern char** environ;
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;  // -1: did not end in time
+  std::string out;
+};
+
+// Runs the program with extra environment entries; stdout is captured, stdin is /dev/null.
+// Bounded: 60 s, then the program is killed.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+  ProgramRun run;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return run;
+  std::vector<std::string> env(extraEnv);
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore(args);
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t pid = 0;
+  const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (!spawned) {
+    close(pipeFds[0]);
+    return run;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{pipeFds[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+    if (n <= 0) break;  // end of output: the program (and whatever it started) let go of stdout
+    run.out.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+      return run;
+    }
+    usleep(100 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Manifest(uint32_t bundle, uint32_t test = 0) {
+  std::string xml = "<update><package><bundleVersionCode>" + std::to_string(bundle) + "</bundleVersionCode>";
+  if (test != 0) xml += "<testVersionCode>" + std::to_string(test) + "</testVersionCode>";
+  return xml + "</package></update>";
+}
+
+// A package whose game is the record_args program, so a started game leaves a trace. Stored
+// without compression: the program is large and the engine's own tests cover LZMA2.
+std::string Package(uint32_t code) {
+  static std::map<uint32_t, std::string> made;
+  if (made.count(code) != 0) return made[code];
+  std::mt19937 random(code);
+  std::string noise(16 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  const std::string bytes = SevenZipBuilder()
+      .File("version.xml", Manifest(code))
+      .File("vorbek.exe", ReadHostFile(RecordArgsProgram()), 0755)
+      .File("vorbek_Data/Mono/mono.dll", "m")
+      .File("vorbek_Data/Managed/Assembly-CSharp.dll", "a")
+      .File("vorbek_Data/Managed/Assembly-CSharp-firstpass.dll", "f")
+      .File("vorbek_Data/Managed/UnityEngine.dll", "u")
+      .File("vorbek_Data/Managed/UnityEngine.UI.dll", "i")
+      .File("vorbek_Data/Managed/UnityEngine.Networking.dll", "n")
+      .File("noise.bin", noise)
+      .Method(SevenZipMethod::kCopy)
+      .Bytes();
+  made[code] = bytes;
+  return bytes;
+}
+
+// A launcher line with a blank and a quote: it must reach the game byte for byte.
+const std::string kTail = "ID=1001,Key=a b\"c,PID=7,PROCPARA=66666";
+
+// The program sees the real process list. A game started by an earlier case may linger as an
+// unreaped zombie for a moment after it ended (its parent exited, init reaps it later), and
+// other tests on this host run stand-ins named "vorbek.exe" too: wait (bounded) until none is
+// listed, so the run is not refused as "game running".
+bool WaitUntilNoGameListed(plat::IPlatform& machine) {
+  for (int i = 0; i < 300; ++i) {
+    std::vector<std::string> names;
+    if (!machine.ListProcessNames(&names)) return false;
+    if (std::find(names.begin(), names.end(), "vorbek.exe") == names.end()) return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+struct ToolCase {
+  const char* name;
+  std::vector<std::string> options;  // after the program name; "@SETTINGS" is the settings file
+  bool packageServed;
+  uint32_t testVersion;
+
+  int exitCode;
+  std::string lastLine;
+  std::string message;        // expected on stdout (UTF-8), or empty
+  std::string answerLine;     // "test version accepted/declined" expected, or empty
+  std::string gameDirectory;  // "" none started; "install" or "test": the tail arrives there
+};
+
+class VorbekUpdateTool : public ::testing::TestWithParam<ToolCase> {};
+
+TEST_P(VorbekUpdateTool, RunsTheEngineAndEndsWithTheStatusLine) {
+  const ToolCase& c = GetParam();
+  TempDir temp;
+  TestHttpServer server;
+  ASSERT_TRUE(server.ok());
+  plat::PosixPlatform machine(plat::MachineConfig::FromEnvironment());
+  ASSERT_TRUE(WriteHostFile(temp.Sub("games/.keep"), ""));
+  const std::string base = machine.FromHostPathA(temp.Sub("games")) + "\\";
+  const std::string settings = temp.Sub("ops/custom.ini");
+  ASSERT_TRUE(WriteHostFile(settings, "[vorbek]\napp_path=" + base + "\nversion_url=" + server.Url("/version.xml") +
+                                          "\npackage_url_format=" + server.Url("/full/%d.7z") +
+                                          "\npackage_test_url_format=" + server.Url("/test/%d.7z") + "\n"));
+  server.SetBody("/version.xml", Manifest(5, c.testVersion));
+  if (c.packageServed) {
+    server.SetBody("/full/5.7z", Package(5));
+    server.SetBody("/test/6.7z", Package(6));
+  }
+
+  ASSERT_TRUE(WaitUntilNoGameListed(machine));
+  std::vector<std::string> args = {VORBEK_UPDATE_PATH};
+  for (const std::string& option : c.options) args.push_back(option == "@SETTINGS" ? settings : option);
+  const ProgramRun run = RunProgram(args, {"RECORD_ARGS_OUT=" + temp.Sub("game-args"), "VORBEK_TRACE=0"});
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+  const std::vector<std::string> lines = Lines(run.out);
+  if (c.lastLine.empty()) {
+    EXPECT_TRUE(run.out.empty()) << run.out;  // usage errors go to stderr only
+  } else {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.lastLine);
+    // Not a terminal: plain progress lines, ending at 10000.
+    EXPECT_EQ(lines.front().rfind("progress ", 0), 0u) << lines.front();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "progress 10000 done"), lines.end()) << run.out;
+  }
+  if (!c.message.empty()) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << run.out;
+  }
+  if (!c.answerLine.empty()) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.answerLine), lines.end()) << run.out;
+  }
+
+  RecordedArgs game;
+  if (c.gameDirectory.empty()) {
+    EXPECT_FALSE(HostPathExists(temp.Sub("game-args")));
+  } else {
+    ASSERT_TRUE(WaitForRecordedArgs(temp.Sub("game-args"), &game));
+    EXPECT_EQ(game.tail, kTail);
+    const std::string dir = c.gameDirectory == "test" ? "games/TivoranVORBEK/test/vorbek.exe" : "games/TivoranVORBEK/vorbek.exe";
+    EXPECT_TRUE(HostPathExists(temp.Sub(dir)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, VorbekUpdateTool,
+    ::testing::Values(
+        ToolCase{"InstallsAndStartsTheGame", {"--settings", "@SETTINGS", "--start-game", kTail}, true, 0,
+                 0, "status 0", "", "", "install"},
+        ToolCase{"InstallsWithoutStartingTheGame", {"--settings", "@SETTINGS"}, true, 0,
+                 0, "status 0", "", "", ""},
+        ToolCase{"PackageMissing", {"--settings", "@SETTINGS", "--start-game", kTail}, false, 0,
+                 1, "status -10001", StatusMessageUtf8(UPDATE_ERR_PACKAGE), "", ""},
+        ToolCase{"TestVersionAccepted", {"--accept-test", "--settings", "@SETTINGS", "--start-game", kTail}, true, 6,
+                 0, "status 0", "", "test version accepted", "test"},
+        // Not on a terminal and not told: the normal version.
+        ToolCase{"TestVersionDeclinedWithoutTerminal", {"--settings", "@SETTINGS", "--start-game", kTail}, true, 6,
+                 0, "status 0", "", "test version declined", "install"},
+        ToolCase{"UnknownOption", {"--settings", "@SETTINGS", "--fast"}, true, 0, 2, "", "", "", ""},
+        ToolCase{"BothTestAnswers", {"--accept-test", "--decline-test"}, true, 0, 2, "", "", "", ""},
+        ToolCase{"MissingSettingsFile", {"--settings", "/nonexistent/custom.ini"}, true, 0, 2, "", "", "", ""},
+        ToolCase{"EmptyGameTail", {"--settings", "@SETTINGS", "--start-game", ""}, true, 0, 2, "", "", "", ""}),
+    [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
+
+TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
+  const struct {
+    std::vector<std::string> args;
+    bool ok;
+    std::string settings;
+    TestChoice choice;
+    bool start;
+    std::string tail;
+  } cases[] = {
+      {{}, true, "", TestChoice::Ask, false, ""},
+      {{"--settings", "a.ini", "--decline-test"}, true, "a.ini", TestChoice::Decline, false, ""},
+      {{"--start-game", "ID=1 --settings x"}, true, "", TestChoice::Ask, true, "ID=1 --settings x"},
+      {{"--accept-test", "--start-game", "--settings"}, true, "", TestChoice::Accept, true, "--settings"},
+      {{"--settings"}, false, "", TestChoice::Ask, false, ""},
+      {{"--settings", "a", "--settings", "b"}, false, "", TestChoice::Ask, false, ""},
+      {{"--start-game", "x", "--start-game", "y"}, false, "", TestChoice::Ask, false, ""},
+      {{"--decline-test", "--decline-test"}, false, "", TestChoice::Ask, false, ""},
+      {{"extra"}, false, "", TestChoice::Ask, false, ""},
+  };
+  for (const auto& c : cases) {
+    UpdateOptions options;
+    std::string error;
+    const bool ok = ParseUpdateOptions(c.args, &options, &error);
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(ok, c.ok) << shown;
+    if (!ok) {
+      EXPECT_FALSE(error.empty()) << shown;
+      continue;
+    }
+    EXPECT_EQ(options.settingsFile, c.settings) << shown;
+    EXPECT_EQ(options.testChoice, c.choice) << shown;
+    EXPECT_EQ(options.startGame, c.start) << shown;
+    EXPECT_EQ(options.gameTail, c.tail) << shown;
+  }
+}
+
+}  // namespace
