@@ -120,7 +120,8 @@ TEST_F(DownloadTest, ProgressDuringTheTransfer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<int32_t> progress{0};
-    int32_t seenHalfway = -1;
+    // Written on the server thread; the socket is no synchronisation a race checker can see.
+    std::atomic<int32_t> seenHalfway{-1};
     TestHttpServer::Response r = c.chunked ? Chunked(body) : Body(body);
     r.pieceSize = 100000;
     // Before the second half is sent, give the client time to report the first half.
@@ -130,11 +131,11 @@ TEST_F(DownloadTest, ProgressDuringTheTransfer) {
       while (progress.load() < 5000 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
-      seenHalfway = progress.load();
+      seenHalfway.store(progress.load());
     };
     server_.Set("/file", r);
     EXPECT_TRUE(DownloadToFile(platform_, server_.Url("/file"), Target("out.bin"), &progress));
-    EXPECT_EQ(seenHalfway, c.halfway);
+    EXPECT_EQ(seenHalfway.load(), c.halfway);
     EXPECT_EQ(progress.load(), 10000);
   }
 }
