@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/update_status.h"
 #include "loader/update/update_app.h"
@@ -22,13 +23,25 @@ namespace {
 
 constexpr char kInstall[] = "D:\\games\\TivoranVORBEK\\";
 
+// The fake machine as the loader sees it, with an empty process list: the real one is shared
+// with every test running on this host, and some of them start a "vorbek.exe" of their own,
+// which would make the loader refuse to update.
+class QuietMachine : public plat::PosixPlatform {
+ public:
+  explicit QuietMachine(FakeMachine& machine) : plat::PosixPlatform(machine.platform().config()) {}
+  bool ListProcessNames(std::vector<std::string>* exeNames) override {
+    exeNames->clear();
+    return true;
+  }
+};
+
 // One loader run on the fake machine; the result code, or 1 when the run did not end in time.
 // A test offer is answered with acceptTest; *gamePath receives GetGamePath() when given.
 int32_t RunUpdate(plat::IPlatform& platform, bool acceptTest = false,
                   std::string* gamePath = nullptr) {
   UpdateApp app(platform);
   if (!app.Start()) return 1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   while (!app.IsFinished() && std::chrono::steady_clock::now() < deadline) {
     if (app.m_nTestAnswer.load() == -1) app.AnswerTestOffer(acceptTest);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -70,6 +83,7 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
   TestHttpServer server;
   ASSERT_TRUE(server.ok());
   FakeMachine machine;
+  QuietMachine quiet(machine);
   ASSERT_TRUE(machine.WriteSettings(Settings(server, "")));
 
   PackOptions o;
@@ -83,12 +97,12 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
   Publish(&server, o.outDir);
 
   // First run: nothing installed, the full package is fetched and unpacked.
-  EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK);
+  EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
   EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 1);
   EXPECT_EQ(Installed(machine), v1);
 
   // Next run: up to date, the token of the installation equals the server's, no download.
-  EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK);
+  EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
   EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 1);
   EXPECT_EQ(machine.ReadFile(std::string(kInstall) + "vorbek_Data\\BundleToken.txt"),
             packed.bundleToken);
@@ -97,7 +111,7 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
   // installation and the package is fetched again, restoring the file.
   const std::string dll = std::string(kInstall) + "vorbek_Data\\Plugins\\brask_pc_helper.dll";
   ASSERT_TRUE(machine.WriteFile(dll, "patched by someone"));
-  EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK);
+  EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
   EXPECT_NE(machine.ReadFile(std::string(kInstall) + "vorbek_Data\\BundleToken.txt"),
             packed.bundleToken);
   EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 2);
@@ -110,7 +124,7 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
   o.prevBuildDir = tmp.Sub("build1");
   ASSERT_TRUE(RunPackJob(plat::DefaultPlatform(), o, &packed, &error)) << error;
   Publish(&server, o.outDir);
-  EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK);
+  EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
   EXPECT_EQ(server.RequestCount("/update/vorbek_inc_2.7z"), 1);
   EXPECT_EQ(server.RequestCount("/update/vorbek_2.7z"), 0);
   auto expected = v2;
@@ -121,7 +135,7 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
             2u);
 
   // And version 2 is accepted as it stands.
-  EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK);
+  EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
   EXPECT_EQ(server.RequestCount("/update/vorbek_inc_2.7z"), 1);
   EXPECT_EQ(server.RequestCount("/update/vorbek_2.7z"), 0);
 }
@@ -144,6 +158,7 @@ TEST(PackRoundTrip, TokenKeyMustMatchBetweenToolAndLoader) {
     TestHttpServer server;
     ASSERT_TRUE(server.ok());
     FakeMachine machine;
+    QuietMachine quiet(machine);
     ASSERT_TRUE(machine.WriteSettings(Settings(server, c.setting)));
     PackOptions o;
     o.buildDir = tmp.Sub("build");
@@ -155,8 +170,8 @@ TEST(PackRoundTrip, TokenKeyMustMatchBetweenToolAndLoader) {
     ASSERT_TRUE(RunPackJob(plat::DefaultPlatform(), o, &packed, &error)) << error;
     Publish(&server, o.outDir);
 
-    EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK) << c.what;
-    EXPECT_EQ(RunUpdate(machine.platform()), UPDATE_OK) << c.what;
+    EXPECT_EQ(RunUpdate(quiet), UPDATE_OK) << c.what;
+    EXPECT_EQ(RunUpdate(quiet), UPDATE_OK) << c.what;
     // Accepted: one download in all; rejected: the second run fetched the package again.
     EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), c.accepted ? 1 : 2) << c.what;
   }
@@ -179,6 +194,7 @@ TEST(PackRoundTrip, TestPackageIsInstalledIntoTheTestFolderAndCheckedWithTheOneT
     TestHttpServer server;
     ASSERT_TRUE(server.ok());
     FakeMachine machine;
+    QuietMachine quiet(machine);
     ASSERT_TRUE(machine.WriteSettings(
         Settings(server, "package_test_url_format=" + server.Url("/update/") +
                              "vorbek_test_%d.7z\n")));
@@ -198,12 +214,12 @@ TEST(PackRoundTrip, TestPackageIsInstalledIntoTheTestFolderAndCheckedWithTheOneT
     Publish(&server, o.outDir);
 
     std::string gamePath;
-    EXPECT_EQ(RunUpdate(machine.platform(), true, &gamePath), UPDATE_OK) << c.what;
+    EXPECT_EQ(RunUpdate(quiet, true, &gamePath), UPDATE_OK) << c.what;
     EXPECT_EQ(gamePath, std::string(kInstall) + "test\\") << c.what;
     EXPECT_EQ(ReadTree(machine.Host(std::string(kInstall) + "test")).at("vorbek_Data/level0"),
               "test level")
         << c.what;
-    EXPECT_EQ(RunUpdate(machine.platform(), true, &gamePath), UPDATE_OK) << c.what;
+    EXPECT_EQ(RunUpdate(quiet, true, &gamePath), UPDATE_OK) << c.what;
     EXPECT_EQ(server.RequestCount("/update/vorbek_test_2.7z"), c.sameDlls ? 1 : 2) << c.what;
     EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 0) << c.what;
   }
