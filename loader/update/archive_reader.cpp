@@ -60,6 +60,8 @@ int SevenZipReader::Next(archive_entry** entry) {
 }
 
 bool SevenZipReader::MoveTo(int64_t position) {
+  // Whatever happens below overwrites or leaves behind the buffered block.
+  bufferFill_ = 0;
   if (position < filePos_) {
     file_ = opener_();
     filePos_ = 0;
@@ -77,6 +79,16 @@ bool SevenZipReader::MoveTo(int64_t position) {
 int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer) {
   auto* reader = static_cast<SevenZipReader*>(self);
   *buffer = nullptr;
+  // libarchive seeks back into the block it was just given whenever a new folder starts (once
+  // per file in a non-solid archive); the block is still here, so hand out its tail instead of
+  // opening the file afresh and reading it up to that point again.
+  const int64_t bufferStart = reader->filePos_ - reader->bufferFill_;
+  if (reader->logicalPos_ >= bufferStart && reader->logicalPos_ < reader->filePos_) {
+    const int64_t skip = reader->logicalPos_ - bufferStart;
+    *buffer = reader->buffer_.data() + skip;
+    reader->logicalPos_ = reader->filePos_;
+    return reader->bufferFill_ - skip;
+  }
   if (reader->logicalPos_ != reader->filePos_ && !reader->MoveTo(reader->logicalPos_)) {
     archive_set_error(a, kMiscError, "cannot position in the archive file");
     return -1;
@@ -87,6 +99,7 @@ int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer
     return -1;
   }
   reader->filePos_ += n;
+  reader->bufferFill_ = n;
   reader->logicalPos_ = reader->filePos_;
   *buffer = reader->buffer_.data();
   return n;

@@ -67,5 +67,6 @@ class SevenZipReader {
   int64_t logicalPos_ = 0;  // where libarchive believes it is
   int64_t size_ = -1;
   std::vector<unsigned char> buffer_;
+  int64_t bufferFill_ = 0;  // buffer_ holds the bytes [filePos_ - bufferFill_, filePos_)
   archive* archive_ = nullptr;
 };
