@@ -21,9 +21,10 @@ constexpr size_t kMaxManifestBytes = 1024 * 1024;
 // level; tens of thousands of nested elements overflow the stack. A real manifest has about ten
 // elements. Every element start tag is "<" followed by a letter, "_" or a byte >= 127 (what
 // TinyXML takes for a name), so counting those bounds the nesting depth whatever comments,
-// attribute values or multi-byte sequences surround them. The limit keeps the deepest possible
-// recursion to a few hundred KiB of stack.
-constexpr size_t kMaxElementStarts = 4096;
+// attribute values or multi-byte sequences surround them (a scan that also tracked end tags
+// would have to lex exactly as TinyXML does to be safe). At about 230 bytes of stack per level,
+// the limit keeps the deepest possible recursion near 250 KiB.
+constexpr size_t kMaxElementStarts = 1024;
 
 // Longest UTF-8 sequence TinyXML steps over, in bytes.
 constexpr size_t kTerminatorPadding = 4;
