@@ -23,10 +23,10 @@ struct BuildTree {
   std::vector<BuildEntry> entries; // sorted by relPath (byte order), directories included
 };
 
-// Reads the build directory. Symbolic links, devices, sockets and names that are not valid
-// UTF-8 or not valid Windows file names (containing \ : * ? " < > | or control characters, or ending with a dot
-// or a blank) are refused, and so are two names that differ only in letter case in one folder
-// (they would collide on the player's file system). Returns false with a message naming the
+// Reads the build directory. Symbolic links, devices, sockets, and names that are not UTF-8 or
+// not valid Windows file names (containing \ : * ? " < > | or control characters, or ending
+// with a dot or a blank) are refused, and so are two names that differ only in letter case in
+// one folder (they would collide on the player's file system). Returns false with a message naming the
 // offending path; nothing is written.
 bool ReadBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error);
 

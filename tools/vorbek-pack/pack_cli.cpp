@@ -33,7 +33,8 @@ std::string PackUsage() {
          "  --test-format FMT     test package name (default vorbek_test_%d.7z)\n"
          "  --test-stop S         testStopVersionCode (default 0)\n"
          "  --no-bundle-check     write buldleCheck false (the token is still written)\n"
-         "  --token-key HEX       the loaders' bundle_token_key (10 hex digits; default: built-in)\n"
+         "  --token-key HEX       the loaders' bundle_token_key (10 hex digits; default:\n"
+         "                        the built-in key)\n"
          "  --base-url URL        the folder's address, for the setting.ini lines of the summary\n";
 }
 

@@ -294,7 +294,8 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
     const std::string base = BaseWithSlash(o.baseUrl);
     std::string value;
     if (!UrlSetting(base, o.packageFormat, names.full, o.versionCode, &value, error)) return false;
-    if (!names.inc.empty() && !UrlSetting(base, o.incFormat, names.inc, o.versionCode, &value, error)) {
+    if (!names.inc.empty() &&
+        !UrlSetting(base, o.incFormat, names.inc, o.versionCode, &value, error)) {
       return false;
     }
     if (!names.test.empty() &&
