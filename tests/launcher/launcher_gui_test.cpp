@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "platform/text.h"
 #include "tests/loader/shell/loader_process.h"
 #include "tests/loader/shell/x_session.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/http_server.h"
 #include "tests/support/record_args.h"
 #include "tests/support/temp_dir.h"
@@ -40,12 +44,16 @@ class LauncherInstall {
     ok_ = !ec;
     fs::copy_file(RecordArgsProgram(), AppDir() + "/vorbekLoader", ec);
     ok_ = ok_ && !ec && WriteHostFile(AppDir() + "/setting.ini", "[portal]\r\nweb_host=" + webHost + "\r\n");
+    // The desktop's opener of web addresses: a stand-in that writes down each address.
+    ok_ = ok_ && WriteHostFile(temp_.Sub("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$OPENED_OUT\"\n") &&
+          chmod(temp_.Sub("bin/xdg-open").c_str(), 0755) == 0;
   }
 
   bool ok() const { return ok_; }
   std::string AppDir() const { return temp_.Sub("app"); }
   std::string OtherDir() const { return temp_.Sub("elsewhere"); }
   std::string ArgsOut() const { return temp_.Sub("loader-args"); }
+  std::string OpenedOut() const { return temp_.Sub("opened"); }
 
   bool Start(ChildProcess* child, const std::string& display) const {
     const std::vector<std::string> env = {
@@ -56,6 +64,8 @@ class LauncherInstall {
         "XDG_DATA_HOME=" + temp_.Sub("home/data"),
         "XDG_RUNTIME_DIR=" + temp_.Sub("run"),
         "RECORD_ARGS_OUT=" + ArgsOut(),
+        "OPENED_OUT=" + OpenedOut(),
+        "PATH=" + temp_.Sub("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
         // Xvfb has no GL; the engine draws in software.
         "WEBKIT_DISABLE_COMPOSITING_MODE=1",
         // The toolkit and the web engine keep caches for the process lifetime.
@@ -209,7 +219,7 @@ TEST_F(LauncherGuiTest, ForeignLoginAddressIsIgnoredAndTheExitQuestionDecides) {
 
   XSession s(x_.display());
   ASSERT_TRUE(s.ok());
-  const auto back = s.WaitForWindow(IsBackWindow, 10000);
+  auto back = s.WaitForWindow(IsBackWindow, 10000);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->width, 1044);
   EXPECT_EQ(back->height, 616);
@@ -225,7 +235,38 @@ TEST_F(LauncherGuiTest, ForeignLoginAddressIsIgnoredAndTheExitQuestionDecides) {
   s.FocusAndKey(fore->id, "Escape");
   s.FocusAndKey(back->id, "Escape");
 
+  // The visible background is a drag handle for the pair (the fore dialog is see-through there).
+  const int grabX = back->x + 60, grabY = back->y + 420;
+  s.MovePointer(grabX, grabY);
+  s.Button(1, true);
+  for (int step = 1; step <= 4; ++step) s.MovePointer(grabX + 10 * step, grabY + 8 * step);
+  s.Button(1, false);
+  const auto moved = s.WaitForWindow([&](const XWindowInfo& w) { return IsBackWindow(w) && w.x == back->x + 40; }, 5000);
+  ASSERT_TRUE(moved) << "dragging the background did not move the back window";
+  EXPECT_EQ(moved->y, back->y + 32);
+  EXPECT_TRUE(s.WaitForWindow([&](const XWindowInfo& w) {
+    return w.id == fore->id && w.x == moved->x && w.y == moved->y;
+  }, 5000)) << "the fore dialog did not follow";
+  back = moved;
+
+  // Two page buttons open their pages in the desktop's browser; the launcher stays.
+  for (const auto& [x, y] : {std::pair{380 + 74, 162 + 22}, std::pair{856 + 74, 162 + 22}}) {
+    s.MovePointer(back->x + x - 3, back->y + y);
+    s.Click(back->x + x, back->y + y);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto lines = [&] {
+    const std::string text = ReadHostFile(install_->OpenedOut());
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  while (lines() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(ReadHostFile(install_->OpenedOut()),
+            "http://game.zorvane.com/games/plimo/\n" + Portal("/kf/") + "\n");
+
   const int closeX = back->x + 990 + 16, closeY = back->y + 22 + 16;
+  ASSERT_TRUE(launcher.Running());
   auto isQuestion = [](const XWindowInfo& w) { return w.title == "Zorvane 微端"; };
   for (const char* answer : {"Escape", "Return"}) {
     ASSERT_TRUE(launcher.Running()) << "the launcher ended before its exit question";
@@ -291,6 +332,69 @@ TEST_F(LauncherGuiTest, EnterReachesThePageAndALoginWithoutUserIdStartsNothing) 
     EXPECT_EQ(login->target, "/games/plimo/login?nick=abcd");
   }
   EXPECT_FALSE(WaitForRecordedArgs(install_->ArgsOut(), nullptr, 1000)) << "a loader was started";
+}
+
+// ---------------------------------------------------------------- hand-over to the real loader
+
+std::string Manifest(int bundle) {
+  return "<?xml version=\"1.0\"?>\n<update><package><bundleVersionCode>" + std::to_string(bundle) +
+         "</bundleVersionCode></package></update>\n";
+}
+
+// A full package for `code`: its version.xml and incompressible data (above the 10000-byte floor).
+std::string Package(int code) {
+  std::mt19937 random(static_cast<unsigned>(code));
+  std::string noise(64 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  SevenZipBuilder b;
+  b.File("version.xml", Manifest(code));
+  b.File("data/level.bin", noise);
+  return b.Bytes();
+}
+
+// One whole player's run: login page in the launcher, the launcher starts the real loader
+// beside it, the loader updates from the local server and starts the game with the launcher's
+// command line.
+TEST(LauncherToLoader, LoginUpdatesAndStartsTheGameWithTheLaunchersCommandLine) {
+  XvfbServer x;
+  ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+  TestHttpServer server;
+  ASSERT_TRUE(server.ok());
+  LoaderInstall install;
+  ASSERT_TRUE(install.ok());
+  std::error_code ec;
+  fs::copy_file(VORBEK_LAUNCHER_PROGRAM, install.ProgramDir() + "/vesk_pc_lancher", ec);
+  ASSERT_FALSE(ec);
+  // Launcher and loader share the setting.ini of their folder.
+  ASSERT_TRUE(install.WriteSettings("version_url=" + server.Url("/version.xml") + "\npackage_url_format=" +
+                                    server.Url("/full_%d.7z") + "\n[portal]\nweb_host=127.0.0.1:" +
+                                    std::to_string(server.port()) + "\n"));
+  ASSERT_TRUE(install.PlaceGame(""));
+  SetPage(server, "/games/plimo/dlq/",
+          "<script>location.href = '/games/plimo/login?userid=player7&token=t0k3n&from=pc';</script>");
+  server.SetBody("/version.xml", Manifest(5));
+  server.SetBody("/full_5.7z", Package(5));
+  for (const char* d : {"home", "home/config", "home/cache", "home/data"}) fs::create_directories(install.Sub(d), ec);
+
+  ChildProcess launcher;
+  ASSERT_TRUE(launcher.Start(install.ProgramDir() + "/vesk_pc_lancher", {},
+                             {"DISPLAY=" + x.display(), "HOME=" + install.Sub("home"),
+                              "XDG_CONFIG_HOME=" + install.Sub("home/config"),
+                              "XDG_CACHE_HOME=" + install.Sub("home/cache"), "XDG_DATA_HOME=" + install.Sub("home/data"),
+                              "RECORD_ARGS_OUT=" + install.ArgsOut(), "WEBKIT_DISABLE_COMPOSITING_MODE=1",
+                              "ASAN_OPTIONS=detect_leaks=0", "VORBEK_ACP", "VORBEK_DRIVES"},
+                             install.OtherDir(), install.Sub("launcher.log")));
+  EXPECT_EQ(launcher.Wait(kRunTimeoutMs), 0) << ReadHostFile(install.Sub("launcher.log"));
+
+  RecordedArgs game;
+  ASSERT_TRUE(WaitForRecordedArgs(install.ArgsOut(), &game, 60000)) << "the game was not started";
+  EXPECT_EQ(game.tail, "ID=player7,Key=userid-player7&token-t0k3n&from-pc,PID=ZEXA_,PROCPARA=66666");
+  EXPECT_EQ(ReadHostFile(install.InstallDir() + "/version.xml"), Manifest(5));
+  EXPECT_EQ(server.RequestCount("/full_5.7z"), 1);
+  // The loader ends after starting the game: no window is left.
+  XSession s(x.display());
+  ASSERT_TRUE(s.ok());
+  EXPECT_TRUE(s.WaitForNoWindow([](const XWindowInfo&) { return true; }, 20000));
 }
 
 }  // namespace
