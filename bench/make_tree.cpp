@@ -1,6 +1,7 @@
 // bench-make-tree: writes the deterministic data sets of the benchmarks.
 //
-//   bench-make-tree tree DIR full|quick VERSION   a game-like installation under DIR
+//   bench-make-tree tree DIR DIVISOR VERSION      a game-like installation under DIR; DIVISOR 1
+//                                                 gives the full sizes, N gives 1/N of them
 //   bench-make-tree blob FILE BYTES               BYTES of incompressible data
 //
 // The tree looks like an installed game: a few thousand small files (text-like, half
@@ -162,10 +163,10 @@ bool WriteFile(const std::filesystem::path& path, Kind kind, uint64_t size, uint
   return true;
 }
 
-bool MakeTree(const std::filesystem::path& root, bool full, unsigned version) {
+bool MakeTree(const std::filesystem::path& root, unsigned divisor, unsigned version) {
   Totals totals;
   uint64_t seed = 1000;
-  const uint64_t scale = full ? kMiB : kMiB / 16;  // quick: 1/16 of the large sizes
+  const uint64_t scale = kMiB / divisor;
 
   // The package's own version.xml, at the top.
   {
@@ -206,7 +207,7 @@ bool MakeTree(const std::filesystem::path& root, bool full, unsigned version) {
 
   // Many small files in a few dozen folders; sizes from 512 bytes to 256 KiB, log-uniform.
   Random layout(7);
-  const unsigned smallFiles = full ? 3000 : 600;
+  const unsigned smallFiles = std::max(300u, 3000u / divisor);
   static const char* const kFolders[] = {"vorbek_Data/StreamingAssets/lua", "vorbek_Data/StreamingAssets/config",
                                          "vorbek_Data/StreamingAssets/ui", "vorbek_Data/StreamingAssets/audio",
                                          "vorbek_Data/StreamingAssets/bundles", "vorbek_Data/Plugins/x86",
@@ -237,9 +238,9 @@ bool MakeTree(const std::filesystem::path& root, bool full, unsigned version) {
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "tree") == 0) {
-    bool full = std::strcmp(argv[3], "full") == 0;
-    if (!full && std::strcmp(argv[3], "quick") != 0) return 2;
-    return MakeTree(argv[2], full, static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10))) ? 0 : 1;
+    const unsigned long divisor = std::strtoul(argv[3], nullptr, 10);
+    if (divisor < 1 || divisor > 1024) return 2;
+    return MakeTree(argv[2], static_cast<unsigned>(divisor), static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10))) ? 0 : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "blob") == 0) {
     Totals totals;
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
     return WriteFile(argv[2], Kind::Random, bytes, 42, &totals) ? 0 : 1;
   }
   std::fprintf(stderr,
-               "usage: bench-make-tree tree DIR full|quick VERSION\n"
+               "usage: bench-make-tree tree DIR DIVISOR VERSION\n"
                "       bench-make-tree blob FILE BYTES\n");
   return 2;
 }
