@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "launcher/imp_idispatch.h"
+#include "launcher/launcher_resources.h"
 #include "launcher/login_url.h"
+#include "platform/gui/picture_pixels.h"
+#include "platform/gui/resources.h"
 #include "platform/text.h"
 #include "tests/loader/shell/loader_process.h"
 #include "tests/loader/shell/x_session.h"
@@ -248,6 +251,29 @@ TEST_F(LauncherGuiTest, ForeignLoginAddressIsIgnoredAndTheExitQuestionDecides) {
     return w.id == fore->id && w.x == moved->x && w.y == moved->y;
   }, 5000)) << "the fore dialog did not follow";
   back = moved;
+
+  // The pointer over a page button shows its hover picture, leaving it the normal one again:
+  // the screen shows the pictures' own pixels.
+  RegisterLauncherResources();
+  auto pictureColour = [](gui::UINT id, int x, int y) {
+    gui::StraightPicture p;
+    if (!gui::DecodePictureStraight(gui::FindResource(id, "PNG"), &p)) return 0ul;
+    return static_cast<unsigned long>(p.argb[static_cast<size_t>(y) * p.width + x] & 0xFFFFFF);
+  };
+  const unsigned long normal = pictureColour(IDB_HOME_NORMAL, 20, 30), hover = pictureColour(IDB_HOME_HOVER, 20, 30);
+  ASSERT_NE(normal, hover);
+  auto screenShows = [&](unsigned long colour) {
+    for (int i = 0; i < 100; ++i) {
+      if (s.ScreenPixel(back->x + 380 + 20, back->y + 162 + 30) == colour) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(screenShows(normal)) << std::hex << s.ScreenPixel(back->x + 400, back->y + 192);
+  s.MovePointer(back->x + 380 + 70, back->y + 162 + 20);
+  EXPECT_TRUE(screenShows(hover)) << std::hex << s.ScreenPixel(back->x + 400, back->y + 192);
+  s.MovePointer(back->x + 380 + 70, back->y + 162 - 30);
+  EXPECT_TRUE(screenShows(normal)) << std::hex << s.ScreenPixel(back->x + 400, back->y + 192);
 
   // Two page buttons open their pages in the desktop's browser; the launcher stays.
   for (const auto& [x, y] : {std::pair{380 + 74, 162 + 22}, std::pair{856 + 74, 162 + 22}}) {
