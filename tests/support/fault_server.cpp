@@ -115,12 +115,12 @@ FaultServer::~FaultServer() {
   stop_ = true;
   if (acceptThread_.joinable()) acceptThread_.join();
   if (listenFd_ >= 0) ::close(listenFd_);
-  std::vector<std::thread> workers;
+  std::list<Worker> workers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     workers.swap(workers_);
   }
-  for (std::thread& t : workers) t.join();
+  for (Worker& w : workers) w.thread.join();
 }
 
 std::string FaultServer::Url(const std::string& path) const {
@@ -157,7 +157,21 @@ void FaultServer::AcceptLoop() {
     if (fd < 0) continue;
     ++connections_;
     std::lock_guard<std::mutex> lock(mutex_);
-    workers_.emplace_back([this, fd] { Serve(fd); });
+    // Joins the connection threads that have ended, so a long soak does not pile them up.
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      if (it->done->load()) {
+        it->thread.join();
+        it = workers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back(Worker{std::thread([this, fd, done] {
+                                Serve(fd);
+                                done->store(true);
+                              }),
+                              done});
   }
 }
 

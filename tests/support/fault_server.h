@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,6 +79,10 @@ class FaultServer {
   mutable std::mutex mutex_;
   std::map<std::string, FaultResponse> routes_;
   std::vector<std::string> requests_;
-  std::vector<std::thread> workers_;  // guarded by mutex_
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::list<Worker> workers_;  // guarded by mutex_; finished ones are joined on the next accept
   std::thread acceptThread_;
 };

@@ -158,6 +158,10 @@ long PeakRssKiB() {
 // 1 GiB of zeros packed into about 150 KB: the entry is streamed to disk in blocks, so the
 // process's peak memory grows by far less than the file (the LZMA2 dictionary dominates).
 TEST(HostileArchiveTest, HugeEntryStreamsThroughBoundedMemory) {
+#if defined(__SANITIZE_THREAD__)
+  // One thread decoding a gigabyte: nothing for the thread checker, minutes of its overhead.
+  GTEST_SKIP() << "single-threaded streaming check; runs in the normal and ASan builds";
+#endif
   ExtractionBox box;
   const std::string fixture = std::string(VORBEK_TEST_DATA_DIR) + "/update/hostile/zeros_1gib.7z";
   ASSERT_TRUE(WriteHostFile(box.Archive(), ReadHostFile(fixture)));
