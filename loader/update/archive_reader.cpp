@@ -40,7 +40,8 @@ bool SevenZipReader::Open() {
   if (!file_.IsOpen()) return false;
   size_ = file_.Size();
   if (size_ < 0) return false;
-  buffer_.resize(kReadBlock);
+  buffer_.reset(new unsigned char[kReadBlock]);
+  bufferSize_ = kReadBlock;
   archive_ = archive_read_new();
   if (archive_ == nullptr) return false;
   // 7z only, and no outer compression: a package is a plain 7z file.
@@ -68,8 +69,8 @@ bool SevenZipReader::MoveTo(int64_t position) {
     if (!file_.IsOpen()) return false;
   }
   while (filePos_ < position) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(position - filePos_, static_cast<int64_t>(buffer_.size())));
-    int64_t n = file_.Read(buffer_.data(), want);
+    size_t want = static_cast<size_t>(std::min<int64_t>(position - filePos_, static_cast<int64_t>(bufferSize_)));
+    int64_t n = file_.Read(buffer_.get(), want);
     if (n <= 0) return false;
     filePos_ += n;
   }
@@ -85,7 +86,7 @@ int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer
   const int64_t bufferStart = reader->filePos_ - reader->bufferFill_;
   if (reader->logicalPos_ >= bufferStart && reader->logicalPos_ < reader->filePos_) {
     const int64_t skip = reader->logicalPos_ - bufferStart;
-    *buffer = reader->buffer_.data() + skip;
+    *buffer = reader->buffer_.get() + skip;
     reader->logicalPos_ = reader->filePos_;
     return reader->bufferFill_ - skip;
   }
@@ -93,7 +94,7 @@ int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer
     archive_set_error(a, kMiscError, "cannot position in the archive file");
     return -1;
   }
-  int64_t n = reader->file_.Read(reader->buffer_.data(), reader->buffer_.size());
+  int64_t n = reader->file_.Read(reader->buffer_.get(), reader->bufferSize_);
   if (n < 0) {
     archive_set_error(a, kMiscError, "read error");
     return -1;
@@ -101,7 +102,7 @@ int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer
   reader->filePos_ += n;
   reader->bufferFill_ = n;
   reader->logicalPos_ = reader->filePos_;
-  *buffer = reader->buffer_.data();
+  *buffer = reader->buffer_.get();
   return n;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "loader/update/archive_reader.h"
@@ -26,7 +27,7 @@ std::atomic<uint32_t> g_tempCounter{0};
 struct Extraction {
   plat::IPlatform& platform;
   std::u16string directory;  // ends with a backslash
-  std::vector<unsigned char> buffer;
+  std::unique_ptr<unsigned char[]> buffer;  // kWriteBlock bytes
 };
 
 // Each "\" or "/" inside the output directory closes one level; each is created if missing.
@@ -75,18 +76,18 @@ bool CopyEntryData(Extraction& x, archive* a, plat::File& out) {
     expected += static_cast<int64_t>(size);
     const auto* bytes = static_cast<const unsigned char*>(block);
     while (size > 0) {
-      size_t take = std::min(size, x.buffer.size() - filled);
-      std::memcpy(x.buffer.data() + filled, bytes, take);
+      size_t take = std::min(size, kWriteBlock - filled);
+      std::memcpy(x.buffer.get() + filled, bytes, take);
       filled += take;
       bytes += take;
       size -= take;
-      if (filled == x.buffer.size()) {
-        if (!out.Write(x.buffer.data(), filled)) return false;
+      if (filled == kWriteBlock) {
+        if (!out.Write(x.buffer.get(), filled)) return false;
         filled = 0;
       }
     }
   }
-  return filled == 0 || out.Write(x.buffer.data(), filled);
+  return filled == 0 || out.Write(x.buffer.get(), filled);
 }
 
 // The entry's attributes as the platform takes them: the Unix mode when the archive carried
@@ -177,7 +178,7 @@ bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
 
   SevenZipReader reader(opener, plat::File());
   if (!reader.Open()) return false;
-  Extraction x{platform, directory, std::vector<unsigned char>(kWriteBlock)};
+  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock])};
   archive_entry* entry = nullptr;
   for (int64_t i = 0;; ++i) {
     int r = reader.Next(&entry);

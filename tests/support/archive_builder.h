@@ -13,8 +13,9 @@
 // libarchive's writer puts the data of all files into one solid block; use the fixtures made by
 // 7-Zip (tests/data/packages) for non-solid archives and BCJ2.
 // Symbolic links are stored the way 7-Zip stores them (a file whose data is the target, with a
-// link mode). The 7z format has no hard links, devices or FIFOs of its own: HardLink() and
-// Special() write what libarchive's writer makes of them (see the builder's tests).
+// link mode); Special() stores the file type in the mode the same way. The 7z format cannot
+// store a hard link: HardLink() comes out of the writer as an empty regular file. The writer
+// puts entries without data (folders, empty files, specials) after all entries with data.
 #pragma once
 
 #include <string>

@@ -208,7 +208,7 @@ TEST_P(FormTest, MissingArchiveLeavesProgressAlone) {
   EXPECT_FALSE(Extract(machine, GetParam(), "D:\\nothing.7z", "D:\\game\\", &progress));
   EXPECT_EQ(progress.load(), 1234);
   EXPECT_FALSE(HostPathExists(machine.Host("D:\\game")));
-  EXPECT_TRUE(ExtractPackage(machine, std::string("D:\\nothing.7z"), std::string("D:\\game\\"), nullptr) == false);
+  EXPECT_FALSE(ExtractPackage(machine, std::string("D:\\nothing.7z"), std::string("D:\\game\\"), nullptr));
 }
 
 TEST(ExtractPackageTest, EmptyArchiveUnpacksNothing) {
