@@ -20,7 +20,7 @@ constexpr size_t kStackBytes = 1u << 20;
 #endif
 
 struct ParseJob {
-  const std::string* bytes;
+  const std::string* bytes = nullptr;
   uint32_t result = 0xFFFFFFFFu;
   VersionManifest manifest;
 };
@@ -77,7 +77,8 @@ TEST(FaultManifestTest, KnownCrashersAreRefusedOnASmallStack) {
   for (const CrashCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.bytes.empty());
-    ParseJob job{&c.bytes};
+    ParseJob job;
+    job.bytes = &c.bytes;
     job.manifest.buldleTok = "stale";
     ASSERT_TRUE(ParseOnSmallStack(&job));
     EXPECT_EQ(job.result, c.expected);
