@@ -72,6 +72,10 @@ UINT VirtualKey(guint keyval) {
   return 0;
 }
 
+// The window being moved by our own drag loop. Global: the press may have landed on another
+// of our windows (the fore dialog forwards it), whose implicit grab then gets the motion.
+NativeWindow* g_dragWindow = nullptr;
+
 }  // namespace
 
 struct NativeWindow::Callbacks {
@@ -98,8 +102,8 @@ struct NativeWindow::Callbacks {
   static gboolean Button(GtkWidget*, GdkEventButton* ev, gpointer data) {
     auto* self = static_cast<NativeWindow*>(data);
     if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;
-    if (self->dragging_) {
-      if (ev->type == GDK_BUTTON_RELEASE && ev->button == 1) self->EndDrag();
+    if (g_dragWindow) {
+      if (ev->type == GDK_BUTTON_RELEASE && ev->button == 1) g_dragWindow->EndDrag();
       return TRUE;
     }
     UINT message = 0;
@@ -115,10 +119,10 @@ struct NativeWindow::Callbacks {
 
   static gboolean Motion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
     auto* self = static_cast<NativeWindow*>(data);
-    if (self->dragging_) {
-      int x = self->dragWinX_ + static_cast<int>(ev->x_root) - self->dragStartX_;
-      int y = self->dragWinY_ + static_cast<int>(ev->y_root) - self->dragStartY_;
-      self->wnd_->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (NativeWindow* drag = g_dragWindow) {
+      int x = drag->dragWinX_ + static_cast<int>(ev->x_root) - drag->dragStartX_;
+      int y = drag->dragWinY_ + static_cast<int>(ev->y_root) - drag->dragStartY_;
+      drag->wnd_->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return TRUE;
     }
     WindowLayer::Mouse(self->wnd_, WM_MOUSEMOVE, KeyFlags(ev->state),
@@ -128,7 +132,7 @@ struct NativeWindow::Callbacks {
 
   static gboolean Leave(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
     auto* self = static_cast<NativeWindow*>(data);
-    if (!self->dragging_) {
+    if (!g_dragWindow) {
       WindowLayer::MouseLeft(self->wnd_, KeyFlags(ev->state),
                              CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
     }
@@ -169,9 +173,11 @@ struct NativeWindow::Callbacks {
     return FALSE;
   }
 
-  static gboolean GrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer data) {
+  static gboolean GrabBroken(GtkWidget*, GdkEventGrabBroken* ev, gpointer data) {
+    // Another grab took our drag's grab away: the drag is over (the button may still be
+    // down). The press's implicit grab giving way to our own is no reason.
     auto* self = static_cast<NativeWindow*>(data);
-    if (self->dragging_) self->EndDrag();
+    if (g_dragWindow == self && !ev->implicit) self->EndDrag();
     return FALSE;
   }
 
@@ -357,7 +363,7 @@ void NativeWindow::CancelPaint() {
 void NativeWindow::BeginMoveDrag() {
   GtkWidget* window = GTK_WIDGET(window_);
   GdkWindow* gw = gtk_widget_get_window(window);
-  if (!gw || dragging_) return;
+  if (!gw || g_dragWindow) return;
   GdkDisplay* display = gtk_widget_get_display(window);
   GdkSeat* seat = gdk_display_get_default_seat(display);
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -381,15 +387,18 @@ void NativeWindow::BeginMoveDrag() {
     gtk_window_begin_move_drag(Win(window_), 1, px, py, gtk_get_current_event_time());
     return;
   }
-  // No window manager: follow the pointer ourselves until the button goes up.
-  if (gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr, nullptr) !=
-      GDK_GRAB_SUCCESS) {
-    return;
-  }
+  // No window manager: follow the pointer ourselves until the button goes up. The press's
+  // implicit grab already brings us the motion and the release; our own grab also keeps them
+  // coming when the pointer outruns the window, but the X server refuses it when the button
+  // went up before we got here (an older time than the release): then the implicit grab's
+  // events, still queued, finish the drag.
+  const bool grabbed = gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr,
+                                     nullptr, nullptr) == GDK_GRAB_SUCCESS;
   CRect r;
   wnd_->GetWindowRect(&r);
   dragging_ = true;
-  dragSeat_ = seat;
+  g_dragWindow = this;
+  dragSeat_ = grabbed ? seat : nullptr;
   dragStartX_ = px;
   dragStartY_ = py;
   dragWinX_ = r.left;
@@ -399,6 +408,7 @@ void NativeWindow::BeginMoveDrag() {
 void NativeWindow::EndDrag() {
   if (!dragging_) return;
   dragging_ = false;
+  if (g_dragWindow == this) g_dragWindow = nullptr;
   if (dragSeat_) gdk_seat_ungrab(static_cast<GdkSeat*>(dragSeat_));
   dragSeat_ = nullptr;
 }

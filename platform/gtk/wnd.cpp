@@ -809,7 +809,9 @@ CClientDC::CClientDC(CWnd* wnd)
 CClientDC::~CClientDC() {
   if (!wnd_ || !wnd_->created_) return;
   CWnd* top = wnd_->GetTopLevelWindow();
-  if (top->native_ && !top->painting_) top->native_->Present();
+  // With a repaint pending, the window shows what it drew after that repaint: putting the
+  // half-drawn content (and its shape) on screen now would only flash.
+  if (top->native_ && !top->painting_ && !top->native_->PaintPending()) top->native_->Present();
 }
 
 CPaintDC::CPaintDC(CWnd* wnd)

@@ -398,6 +398,8 @@ TEST_P(DragTest, ThePairMovesTogether) {
   XWindowInfo back, fore;
   WaitForPair(&back, &fore);
   ASSERT_TRUE(gate_.WaitReached(30000));
+  // The fore dialog has been painted and shaped once its controls are published.
+  ASSERT_TRUE(WaitControls(fore, [](const std::vector<Control>& c) { return HasControl(c, 1021); }, 10000));
 
   const int dx = 60, dy = 45;
   session_->MovePointer(back.x + c.x, back.y + c.y);
