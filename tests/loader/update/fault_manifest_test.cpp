@@ -14,6 +14,14 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
+#define VORBEK_STACK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORBEK_STACK_SANITIZED 1
+#endif
+#endif
+
+#if defined(VORBEK_STACK_SANITIZED)
 constexpr size_t kStackBytes = 4u << 20;  // AddressSanitizer's frames are several times larger
 #else
 constexpr size_t kStackBytes = 1u << 20;

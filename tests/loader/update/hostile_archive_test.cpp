@@ -19,6 +19,17 @@
 #include "tests/support/fault_sandbox.h"
 #include "tests/support/temp_dir.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORBEK_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORBEK_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef VORBEK_TEST_SANITIZED
+#define VORBEK_TEST_SANITIZED 0
+#endif
+
 namespace {
 
 // Output folder C:\a\b\out\ three levels below the drive root, so names that climb one, two or
@@ -158,9 +169,11 @@ long PeakRssKiB() {
 // 1 GiB of zeros packed into about 150 KB: the entry is streamed to disk in blocks, so the
 // process's peak memory grows by far less than the file (the LZMA2 dictionary dominates).
 TEST(HostileArchiveTest, HugeEntryStreamsThroughBoundedMemory) {
-#if defined(__SANITIZE_THREAD__)
-  // One thread decoding a gigabyte: nothing for the thread checker, minutes of its overhead.
-  GTEST_SKIP() << "single-threaded streaming check; runs in the normal and ASan builds";
+#if VORBEK_TEST_SANITIZED
+  // A sanitizer keeps freed memory in quarantine (so peak memory says nothing about the
+  // engine) and takes minutes over the gigabyte; the entry's code paths are covered by the
+  // smaller archives above in those builds.
+  GTEST_SKIP() << "memory bound of a 1 GiB entry: measured in the build without sanitizers";
 #endif
   ExtractionBox box;
   const std::string fixture = std::string(VORBEK_TEST_DATA_DIR) + "/update/hostile/zeros_1gib.7z";
