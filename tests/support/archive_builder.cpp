@@ -76,6 +76,9 @@ std::string SevenZipBuilder::Bytes() const {
   if (a == nullptr) return {};
   bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
             archive_write_set_format_option(a, "7zip", "compression", MethodName(method_)) == ARCHIVE_OK &&
+            // The fastest level: tests want the format, not the ratio, and the default level's
+            // encoder takes about 100 MB, which is slow to set up under AddressSanitizer.
+            archive_write_set_format_option(a, "7zip", "compression-level", "1") == ARCHIVE_OK &&
             archive_write_set_bytes_in_last_block(a, 1) == ARCHIVE_OK &&
             archive_write_open(a, &out, nullptr, &AppendToString, nullptr) == ARCHIVE_OK;
   for (const Entry& e : entries_) {
