@@ -162,6 +162,8 @@ struct ToolCase {
   std::string gameDirectory;  // "" none started; "install" or "test": the tail arrives there
 };
 
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
 class VorbekUpdateTool : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(VorbekUpdateTool, RunsTheEngineAndEndsWithTheStatusLine) {
