@@ -59,7 +59,9 @@ void ProgressView::Show(int32_t progress, const std::string& phase, std::optiona
   const int filled = static_cast<int>(static_cast<int64_t>(progress) * kBarWidth / 10000);
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kBarWidth - filled), '-');
-  std::fprintf(out_, "\r[%s] %5.1f%%  %s", bar.c_str(), progress / 100.0, phase.c_str());
+  // Truncated, not rounded: 9999 must not read as 100.0%.
+  std::fprintf(out_, "\r[%s] %3d.%d%%  %s", bar.c_str(), static_cast<int>(progress / 100),
+               static_cast<int>(progress % 100 / 10), phase.c_str());
   if (bytes) {
     std::fprintf(out_, "  %s", FormatBytes(static_cast<double>(*bytes)).c_str());
     if (bytesPerSecond_ > 0) std::fprintf(out_, "  %s/s", FormatBytes(bytesPerSecond_).c_str());

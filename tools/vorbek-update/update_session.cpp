@@ -91,7 +91,8 @@ int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
       phase = "done";
     } else if (app.m_nVersionProgress.load(std::memory_order_acquire) < kProgressDone) {
       phase = "version";
-    } else if (app.m_nExtractProgress.load(std::memory_order_acquire) > 0) {
+    } else if (app.m_nExtractProgress.load(std::memory_order_acquire) > 0 ||
+               app.m_nPackageProgress.load(std::memory_order_acquire) >= kProgressDone) {
       phase = "unpacking";
     } else if ((bytes = ArchiveBytes(platform, archive)) ||
                app.m_nPackageProgress.load(std::memory_order_acquire) > 0) {
