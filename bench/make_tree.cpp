@@ -207,7 +207,7 @@ bool MakeTree(const std::filesystem::path& root, unsigned divisor, unsigned vers
 
   // Many small files in a few dozen folders; sizes from 512 bytes to 256 KiB, log-uniform.
   Random layout(7);
-  const unsigned smallFiles = std::max(300u, 3000u / divisor);
+  const unsigned smallFiles = std::max(200u, 3000u / divisor);
   static const char* const kFolders[] = {"vorbek_Data/StreamingAssets/lua", "vorbek_Data/StreamingAssets/config",
                                          "vorbek_Data/StreamingAssets/ui", "vorbek_Data/StreamingAssets/audio",
                                          "vorbek_Data/StreamingAssets/bundles", "vorbek_Data/Plugins/x86",
