@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "common/update_status.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/http_server.h"
@@ -226,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"InstallsWithoutStartingTheGame", {"--settings", "@SETTINGS"}, true, 0,
                  0, "status 0", "", "", ""},
         ToolCase{"PackageMissing", {"--settings", "@SETTINGS", "--start-game", kTail}, false, 0,
-                 1, "status -10001", StatusMessageUtf8(UPDATE_ERR_PACKAGE), "", ""},
+                 1, "status -10001", "网络不稳定，无法获取安装包，请您重试或退出再次登录后重试。谢谢！", "", ""},
         ToolCase{"TestVersionAccepted", {"--accept-test", "--settings", "@SETTINGS", "--start-game", kTail}, true, 6,
                  0, "status 0", "", "test version accepted", "test"},
         // Not on a terminal and not told: the normal version.
@@ -272,6 +271,28 @@ TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
     EXPECT_EQ(options.startGame, c.start) << shown;
     EXPECT_EQ(options.gameTail, c.tail) << shown;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The console shows the loader's messages in UTF-8, whatever the ANSI code page.
+TEST(VorbekUpdateMessages, EveryStatusInUtf8) {
+  const struct {
+    int32_t status;
+    const char* text;
+  } cases[] = {
+      {0, ""},
+      {-10000, "网络不稳定，无法连上服务器，请您重试或退出再次登录后重试。谢谢！"},
+      {-10001, "网络不稳定，无法获取安装包，请您重试或退出再次登录后重试。谢谢！"},
+      {-10002, "当前游戏还在运行无法安装？请您退出重新登录后再打开。谢谢！"},
+      {-10003, "安装配置出错，请您删除游戏后再打开。谢谢！"},
+      {-10004, "上次异常退出，请到任务管理器中删除vorbek.exe进程，然后再次点击进入。谢谢！"},
+      {-12345, "安装出错，请您退出重新登录后再打开。谢谢！"},
+      {-1, "安装出错，请您退出重新登录后再打开。谢谢！"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusMessageUtf8(c.status), c.text) << c.status;
 }
 
 }  // namespace
