@@ -24,11 +24,43 @@ constexpr unsigned kPlainFileMode = 0666;
 
 std::atomic<uint32_t> g_tempCounter{0};
 
+void ApplyAttributes(plat::IPlatform& platform, const std::u16string& path, unsigned mode);
+
+// The package's own version.xml at the top of the output directory: the only record of the
+// installed version, so it is moved into place after every other entry succeeded. A run cut
+// short (process killed, power lost) therefore never leaves a new version.xml beside a
+// half-updated installation, which the next run would accept as current.
+struct DeferredManifest {
+  std::u16string temp;  // decoded, CRC-checked copy under a temporary name; empty when none
+  std::u16string target;
+  unsigned mode = 0;
+};
+
 struct Extraction {
   plat::IPlatform& platform;
   std::u16string directory;  // ends with a backslash
   std::unique_ptr<unsigned char[]> buffer;  // kWriteBlock bytes
+  DeferredManifest manifest;
+
+  ~Extraction() {
+    if (!manifest.temp.empty()) platform.DeleteFile(std::u16string_view(manifest.temp));
+  }
 };
+
+bool IsTopLevelManifest(const std::vector<std::u16string>& components) {
+  return components.size() == 1 && components[0] == u"version.xml";
+}
+
+// Moves a deferred version.xml into place; true when there was none.
+bool CommitManifest(Extraction& x) {
+  DeferredManifest& m = x.manifest;
+  if (m.temp.empty()) return true;
+  const bool ok = x.platform.MoveFileReplace(std::u16string_view(m.temp), std::u16string_view(m.target));
+  if (!ok) return false;  // the destructor removes the temporary copy
+  m.temp.clear();
+  ApplyAttributes(x.platform, m.target, m.mode);
+  return true;
+}
 
 // Each "\" or "/" inside the output directory closes one level; each is created if missing.
 void CreateDirectoryLevels(plat::IPlatform& platform, const std::u16string& directory) {
@@ -117,6 +149,12 @@ bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vec
   if (!out.IsOpen()) return false;
   bool ok = CopyEntryData(x, a, out);
   ok = out.Close() && ok;
+  if (ok && IsTopLevelManifest(components)) {
+    // Kept aside until the end; a second copy in the same package replaces the first.
+    if (!x.manifest.temp.empty()) x.platform.DeleteFile(std::u16string_view(x.manifest.temp));
+    x.manifest = DeferredManifest{temp, target, archive_entry_mode(entry)};
+    return true;
+  }
   // Only a completely decoded, CRC-checked and written file replaces what was there.
   if (ok) ok = x.platform.MoveFileReplace(std::u16string_view(temp), std::u16string_view(target));
   if (!ok) {
@@ -178,11 +216,11 @@ bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
 
   SevenZipReader reader(opener, plat::File());
   if (!reader.Open()) return false;
-  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock])};
+  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), {}};
   archive_entry* entry = nullptr;
   for (int64_t i = 0;; ++i) {
     int r = reader.Next(&entry);
-    if (r == 0) return true;
+    if (r == 0) return CommitManifest(x);
     // More entries than counted means the file changed between the passes.
     if (r < 0 || i >= count) return false;
     if (progress != nullptr) progress->store(static_cast<int32_t>(i * 10000 / count));

@@ -327,6 +327,43 @@ TEST(ExtractPackageTest, DamagedDataLeavesTheOldFileIntact) {
   }
 }
 
+// The package's version.xml is its installed version: it must not reach the install directory
+// unless every other entry did, even when the package lists it first (vorbek-pack does).
+TEST(ExtractPackageTest, VersionFileArrivesOnlyAfterEveryOtherEntry) {
+  std::string content;
+  for (int i = 0; i < 4000; ++i) content += "row " + std::to_string(i * 104729 % 10007) + "\n";
+  const std::string newManifest = "<update><package><bundleVersionCode>6</bundleVersionCode></package></update>";
+  const std::string bytes = SevenZipBuilder()
+                                .Method(SevenZipMethod::kCopy)
+                                .File("version.xml", newManifest)
+                                .File("vorbek_Data/data.bin", content)
+                                .Bytes();
+  ASSERT_FALSE(bytes.empty());
+  std::string damaged = bytes;
+  const size_t at = bytes.find(content.substr(2000, 40));
+  ASSERT_NE(at, std::string::npos);
+  damaged[at + 20] = static_cast<char>(damaged[at + 20] ^ 0x01);
+
+  const struct {
+    const char* name;
+    const std::string* archive;
+    bool ok;
+    const char* manifestAfter;  // nullptr: the old one
+  } cases[] = {{"damaged later entry", &damaged, false, nullptr}, {"good package", &bytes, true, newManifest.c_str()}};
+  for (const auto& c : cases) {
+    TempDir temp;
+    Machine machine(temp);
+    ASSERT_TRUE(WriteHostFile(machine.Host("D:\\pkg.7z"), *c.archive));
+    const std::string out = machine.Host("D:\\game");
+    const std::string oldManifest = "<update><package><bundleVersionCode>5</bundleVersionCode></package></update>";
+    ASSERT_TRUE(WriteHostFile(out + "/version.xml", oldManifest));
+    EXPECT_EQ(ExtractPackage(machine, std::string("D:\\pkg.7z"), std::string("D:\\game\\"), nullptr), c.ok) << c.name;
+    EXPECT_EQ(ReadHostFile(out + "/version.xml"), c.manifestAfter ? c.manifestAfter : oldManifest) << c.name;
+    // The held-back copy never stays behind under its temporary name.
+    for (const std::string& entry : Tree(out)) EXPECT_EQ(entry.find(".unpack"), std::string::npos) << c.name << ": " << entry;
+  }
+}
+
 TEST(ExtractPackageTest, ModesBecomeAttributes) {
   TempDir temp;
   Machine machine(temp);
