@@ -62,6 +62,17 @@ std::string ProcessName(const std::string& procDir) {
   return comm;
 }
 
+// A process that has ended but was not yet collected by its parent (state Z or X) is no longer
+// running; a Windows snapshot does not list it either.
+bool HasEnded(const std::string& procDir) {
+  std::string stat = ReadSmallFile(procDir + "/stat", 1024);
+  // "pid (comm) S ...": comm may hold blanks and parentheses, the state follows the last ")".
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  const char state = stat[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
 }  // namespace
 
 bool PosixPlatform::ListProcessNames(std::vector<std::string>* exeNames) {
@@ -72,7 +83,9 @@ bool PosixPlatform::ListProcessNames(std::vector<std::string>* exeNames) {
     bool numeric = e->d_name[0] != '\0';
     for (const char* p = e->d_name; *p != '\0' && numeric; ++p) numeric = std::isdigit(static_cast<unsigned char>(*p));
     if (!numeric) continue;
-    std::string name = ProcessName(std::string("/proc/") + e->d_name);
+    const std::string procDir = std::string("/proc/") + e->d_name;
+    if (HasEnded(procDir)) continue;
+    std::string name = ProcessName(procDir);
     // A process that ended while we looked has no name left.
     if (!name.empty()) names.push_back(std::move(name));
   }

@@ -178,4 +178,27 @@ TEST(ProcessList, ShowsExecutableNamesNotTheShortComm) {
   }
 }
 
+// A game that has exited but was not yet collected by its parent is not running: the loader
+// would otherwise refuse to update right after a game it started itself has ended.
+TEST(ProcessList, EndedButUncollectedProcessIsNotListed) {
+  TempDir tmp;
+  // Short enough (15 characters at most) that the kernel still shows the whole name as comm.
+  const std::string name = "zz" + std::to_string(getpid() % 100000) + ".exe";
+  const std::string path = tmp.Sub(name);
+  fs::copy_file("/bin/sleep", path);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(path.c_str(), path.c_str(), "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitUntilListed(name, true));
+  kill(pid, SIGKILL);
+  // Not collected yet: wait (bounded) until the kernel shows it as a zombie.
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(Listed(name));
+  waitpid(pid, nullptr, 0);
+}
+
 }  // namespace
