@@ -8,12 +8,12 @@ namespace fs = std::filesystem;
 
 FakeMachine::FakeMachine(FakeMachineOptions options) : options_(std::move(options)) {
   plat::MachineConfig config;
-  for (const FakeDriveSpec& spec : options_.drives) {
+  for (const FakeDriveSpec& entry : options_.drives) {
     plat::DriveConfig drive;
-    drive.letter = spec.letter;
-    drive.hostDir = temp_.Sub(std::string(1, spec.letter));
-    drive.type = spec.type;
-    drive.totalBytes = spec.totalBytes;
+    drive.letter = entry.letter;
+    drive.hostDir = temp_.Sub(std::string(1, entry.letter));
+    drive.type = entry.type;
+    drive.totalBytes = entry.totalBytes;
     fs::create_directories(drive.hostDir);
     config.drives.push_back(drive);
   }

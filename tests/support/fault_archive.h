@@ -27,19 +27,19 @@ inline bool WriteSevenZip(const std::string& hostPath, const std::vector<Archive
   archive* a = archive_write_new();
   bool ok = archive_write_set_format_7zip(a) == ARCHIVE_OK &&
             archive_write_open_filename(a, hostPath.c_str()) == ARCHIVE_OK;
-  for (const ArchiveEntrySpec& spec : entries) {
+  for (const ArchiveEntrySpec& entry : entries) {
     if (!ok) break;
     archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname_utf8(e, spec.name.c_str());
-    archive_entry_set_filetype(e, spec.type);
-    archive_entry_set_perm(e, spec.type == AE_IFDIR ? 0755 : 0644);
-    if (!spec.symlink.empty()) archive_entry_set_symlink(e, spec.symlink.c_str());
-    if (!spec.hardlink.empty()) archive_entry_set_hardlink(e, spec.hardlink.c_str());
-    archive_entry_set_size(e, spec.type == AE_IFREG ? static_cast<la_int64_t>(spec.data.size()) : 0);
+    archive_entry_set_pathname_utf8(e, entry.name.c_str());
+    archive_entry_set_filetype(e, entry.type);
+    archive_entry_set_perm(e, entry.type == AE_IFDIR ? 0755 : 0644);
+    if (!entry.symlink.empty()) archive_entry_set_symlink(e, entry.symlink.c_str());
+    if (!entry.hardlink.empty()) archive_entry_set_hardlink(e, entry.hardlink.c_str());
+    archive_entry_set_size(e, entry.type == AE_IFREG ? static_cast<la_int64_t>(entry.data.size()) : 0);
     ok = archive_write_header(a, e) == ARCHIVE_OK;
-    if (ok && spec.type == AE_IFREG && !spec.data.empty()) {
-      ok = archive_write_data(a, spec.data.data(), spec.data.size()) ==
-           static_cast<la_ssize_t>(spec.data.size());
+    if (ok && entry.type == AE_IFREG && !entry.data.empty()) {
+      ok = archive_write_data(a, entry.data.data(), entry.data.size()) ==
+           static_cast<la_ssize_t>(entry.data.size());
     }
     archive_entry_free(e);
   }

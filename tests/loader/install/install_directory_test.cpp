@@ -78,9 +78,9 @@ std::string HostOf(const TempDir& root, const std::string& windowsPath) {
   return host;
 }
 
-std::unique_ptr<RecordingMachine> BuildMachine(const TempDir& root, const MachineSpec& spec) {
+std::unique_ptr<RecordingMachine> BuildMachine(const TempDir& root, const MachineSpec& desc) {
   plat::MachineConfig config;
-  for (const Drive& d : spec.drives) {
+  for (const Drive& d : desc.drives) {
     plat::DriveConfig drive;
     drive.letter = d.letter;
     drive.hostDir = root.Sub(std::string(1, static_cast<char>(std::tolower(d.letter))));
@@ -89,23 +89,23 @@ std::unique_ptr<RecordingMachine> BuildMachine(const TempDir& root, const Machin
     std::filesystem::create_directories(drive.hostDir);
     config.drives.push_back(drive);
   }
-  config.version = spec.version;
+  config.version = desc.version;
   std::optional<std::string> networkModule;
-  if (spec.loader.rfind("\\\\", 0) == 0) {
-    networkModule = plat::Utf8ToAnsi(spec.loader);
+  if (desc.loader.rfind("\\\\", 0) == 0) {
+    networkModule = plat::Utf8ToAnsi(desc.loader);
   } else {
-    config.moduleHostPath = HostOf(root, spec.loader);
+    config.moduleHostPath = HostOf(root, desc.loader);
     const std::string loaderDir = config.moduleHostPath->substr(0, config.moduleHostPath->rfind('/'));
     EXPECT_TRUE(WriteHostFile(*config.moduleHostPath, "loader"));
-    EXPECT_TRUE(WriteHostFile(loaderDir + "/setting.ini", plat::Utf8ToAnsi(spec.settings)));
+    EXPECT_TRUE(WriteHostFile(loaderDir + "/setting.ini", plat::Utf8ToAnsi(desc.settings)));
   }
-  if (spec.appData) {
-    config.appDataHostDir = HostOf(root, *spec.appData);
+  if (desc.appData) {
+    config.appDataHostDir = HostOf(root, *desc.appData);
     std::filesystem::create_directories(*config.appDataHostDir);
   } else {
     config.appDataAvailable = false;
   }
-  for (const std::string& file : spec.gameFiles) EXPECT_TRUE(WriteHostFile(HostOf(root, file), "x"));
+  for (const std::string& file : desc.gameFiles) EXPECT_TRUE(WriteHostFile(HostOf(root, file), "x"));
   return std::make_unique<RecordingMachine>(std::move(config), networkModule);
 }
 
@@ -130,9 +130,9 @@ struct SelectionCase {
   std::vector<std::string> created;   // Windows paths (UTF-8) of folders that must exist after
 };
 
-MachineSpec With(MachineSpec spec, void (*edit)(MachineSpec&)) {
-  edit(spec);
-  return spec;
+MachineSpec With(MachineSpec desc, void (*edit)(MachineSpec&)) {
+  edit(desc);
+  return desc;
 }
 
 const std::string kZhangSan = "C:\\Users\\张三\\AppData\\Roaming";
@@ -283,10 +283,10 @@ INSTANTIATE_TEST_SUITE_P(FakeMachines, SelectInstallDirectoryTest, ::testing::Va
 // With a "Program Files" folder in the current directory the relative base works as it is.
 TEST(SelectInstallDirectory, RelativeProgramFilesBaseWhenItExists) {
   TempDir root;
-  MachineSpec spec;
-  spec.loader = "C:\\Games\\vorbekLoader.exe";
-  spec.appData = "D:\\Profiles\\ann";
-  std::unique_ptr<RecordingMachine> machine = BuildMachine(root, spec);
+  MachineSpec desc;
+  desc.loader = "C:\\Games\\vorbekLoader.exe";
+  desc.appData = "D:\\Profiles\\ann";
+  std::unique_ptr<RecordingMachine> machine = BuildMachine(root, desc);
   std::filesystem::create_directories(root.Sub("c/cwd/Program Files"));
 
   const InstallDirectories dirs = SelectIn(*machine, root.Sub("c/cwd"));
@@ -339,10 +339,10 @@ TEST(FindFixedDrive, NarrowNeedsOneGiBWideTakesAnyFixedDrive) {
   };
   for (const Case& c : cases) {
     TempDir root;
-    MachineSpec spec;
-    spec.drives = c.drives;
-    spec.loader = "C:\\vorbekLoader.exe";
-    std::unique_ptr<RecordingMachine> machine = BuildMachine(root, spec);
+    MachineSpec desc;
+    desc.drives = c.drives;
+    desc.loader = "C:\\vorbekLoader.exe";
+    std::unique_ptr<RecordingMachine> machine = BuildMachine(root, desc);
     EXPECT_EQ(FindFixedDriveA(*machine), c.narrow) << c.name;
     EXPECT_EQ(FindFixedDriveW(*machine), c.wide) << c.name;
   }
@@ -350,10 +350,10 @@ TEST(FindFixedDrive, NarrowNeedsOneGiBWideTakesAnyFixedDrive) {
 
 TEST(GetDriveSizeGB, WholeGiBOfTheTotalCapacity) {
   TempDir root;
-  MachineSpec spec;
-  spec.drives = {{'C', plat::DriveType::Fixed, 3 * kGiB - 1}, {'D', plat::DriveType::Fixed, 7 * kGiB}};
-  spec.loader = "C:\\vorbekLoader.exe";
-  std::unique_ptr<RecordingMachine> machine = BuildMachine(root, spec);
+  MachineSpec desc;
+  desc.drives = {{'C', plat::DriveType::Fixed, 3 * kGiB - 1}, {'D', plat::DriveType::Fixed, 7 * kGiB}};
+  desc.loader = "C:\\vorbekLoader.exe";
+  std::unique_ptr<RecordingMachine> machine = BuildMachine(root, desc);
   EXPECT_EQ(GetDriveSizeGB(*machine, "C:\\"), 2u);
   EXPECT_EQ(GetDriveSizeGB(*machine, "D:\\"), 7u);
   EXPECT_EQ(GetDriveSizeGB(*machine, "Q:\\"), 0u);  // no such drive
