@@ -90,7 +90,7 @@ int OnDebug(CURL* /*handle*/, curl_infotype type, char* data, size_t size, void*
 }
 
 CURLcode Transfer(plat::IPlatform& platform, const std::string& url, TransferContext* context,
-                  std::atomic<int32_t>* progress) {
+                  std::atomic<int32_t>* progress, long stallSeconds) {
   CURL* curl = curl_easy_init();
   // No handle means nothing was transferred; that is a failure, not an empty success.
   if (!curl) return CURLE_FAILED_INIT;
@@ -108,6 +108,9 @@ CURLcode Transfer(plat::IPlatform& platform, const std::string& url, TransferCon
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
+  // Below one byte per second for the whole window counts as a dead connection.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds < 1 ? 1L : stallSeconds);
   CURLcode result = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
   return result;
@@ -115,7 +118,7 @@ CURLcode Transfer(plat::IPlatform& platform, const std::string& url, TransferCon
 
 template <typename Path>
 bool Download(plat::IPlatform& platform, const std::string& url, const Path& path,
-              std::atomic<int32_t>* progress) {
+              std::atomic<int32_t>* progress, long stallSeconds) {
   // The target is created (or truncated) before any network activity; when that fails the
   // caller's progress is left alone.
   plat::File file = platform.OpenFile(path, plat::OpenMode::WriteTruncate);
@@ -127,7 +130,7 @@ bool Download(plat::IPlatform& platform, const std::string& url, const Path& pat
 
   CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
   if (result == CURLE_OK) {
-    result = Transfer(platform, url, &context, progress);
+    result = Transfer(platform, url, &context, progress, stallSeconds);
     curl_global_cleanup();
   }
   // Whatever arrived is kept in the file, also after a failed transfer.
@@ -141,10 +144,15 @@ bool Download(plat::IPlatform& platform, const std::string& url, const Path& pat
 
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::string& path,
                     std::atomic<int32_t>* progress) {
-  return Download(platform, url, path, progress);
+  return Download(platform, url, path, progress, kDownloadStallSeconds);
 }
 
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
                     std::atomic<int32_t>* progress) {
-  return Download(platform, url, path, progress);
+  return Download(platform, url, path, progress, kDownloadStallSeconds);
+}
+
+bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::string& path,
+                                  std::atomic<int32_t>* progress, long stallSeconds) {
+  return Download(platform, url, path, progress, stallSeconds);
 }

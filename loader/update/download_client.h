@@ -19,6 +19,14 @@ bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
                     std::atomic<int32_t>* progress);
 
+// A transfer that receives nothing for this many seconds fails: a server that stops sending but
+// keeps its connection open must not hold the update (and the player) forever.
+constexpr long kDownloadStallSeconds = 60;
+
+// DownloadToFile with another stall limit (in seconds, at least 1).
+bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::string& path,
+                                  std::atomic<int32_t>* progress, long stallSeconds);
+
 // Expands a package address format with the version code: only "%%" and integer conversions
 // (d, i, u with flags, width and precision) are allowed, at most two, both given the version.
 // Any other conversion, a third one, or a result over 127 characters: false (url untouched).

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -196,6 +198,48 @@ TEST_F(DownloadTest, TransferFailures) {
     EXPECT_EQ(ReadHostFile(dir_.Sub("out.bin")), "");
   }
   EXPECT_EQ(server_.TotalRequests(), 0);
+}
+
+// A server that stops sending but keeps the connection open ends the transfer once nothing came
+// for the stall limit; a slow server that keeps sending is not cut off.
+TEST_F(DownloadTest, StalledServerFailsSlowServerDoesNot) {
+  const std::string body = RandomBytes(8000, 3);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  struct Case {
+    const char* name;
+    std::function<void(size_t)> beforePiece;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"stalls after 3000 bytes",
+       [&](size_t sent) {
+         if (sent < 3000) return;
+         std::unique_lock<std::mutex> lock(mutex);
+         released.wait_for(lock, std::chrono::seconds(15), [&] { return release; });
+       },
+       false},
+      {"a piece every 300 ms", [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHttpServer::Response r = Body(body);
+    r.pieceSize = 1000;
+    r.beforePiece = c.beforePiece;
+    server_.Set("/file", r);
+    std::atomic<int32_t> progress{0};
+    EXPECT_EQ(DownloadToFileWithStallLimit(platform_, server_.Url("/file"), Target("out.bin"), &progress, 1), c.ok);
+    EXPECT_EQ(progress.load(), 10000);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      release = true;
+    }
+    released.notify_all();
+    if (c.ok) {
+      EXPECT_EQ(ReadHostFile(dir_.Sub("out.bin")), body);
+    }
+  }
 }
 
 // A target that cannot be created fails before any request, and the progress keeps its value.
