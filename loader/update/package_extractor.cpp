@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "loader/update/archive_reader.h"
@@ -41,6 +42,7 @@ struct Extraction {
   std::u16string directory;  // ends with a backslash
   std::unique_ptr<unsigned char[]> buffer;  // kWriteBlock bytes
   DeferredManifest manifest;
+  std::set<std::u16string> folders;  // folders below the directory already made for this package
 
   ~Extraction() {
     if (!manifest.temp.empty()) platform.DeleteFile(std::u16string_view(manifest.temp));
@@ -71,8 +73,14 @@ void CreateDirectoryLevels(plat::IPlatform& platform, const std::u16string& dire
 
 // Creates the folders that hold components[0..count) below the output directory (errors are
 // ignored: a missing folder shows up as a file that cannot be created).
+// A package holds thousands of files in a few hundred folders: each folder is made once.
 void CreateFolders(Extraction& x, const std::vector<std::u16string>& components, size_t count) {
-  for (size_t i = 1; i <= count; ++i) x.platform.CreateDirectory(x.directory + JoinComponents(components, i));
+  for (size_t i = 1; i <= count; ++i) {
+    std::u16string folder = x.directory + JoinComponents(components, i);
+    if (x.folders.count(folder) != 0) continue;
+    x.platform.CreateDirectory(std::u16string_view(folder));
+    x.folders.insert(std::move(folder));
+  }
 }
 
 // A fresh name beside target; the file is created (empty) with WriteNew.
@@ -216,7 +224,7 @@ bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
 
   SevenZipReader reader(opener, plat::File());
   if (!reader.Open()) return false;
-  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), {}};
+  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), {}, {}};
   archive_entry* entry = nullptr;
   for (int64_t i = 0;; ++i) {
     int r = reader.Next(&entry);
