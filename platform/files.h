@@ -45,6 +45,9 @@ class File {
   bool Write(const void* data, size_t size);
   // Size in bytes, -1 on error.
   int64_t Size() const;
+  // Moves the position to `position` bytes from the start (SetFilePointerEx, FILE_BEGIN); the
+  // new position, or -1 on error (a negative position, a file that cannot seek).
+  int64_t Seek(int64_t position);
   // Closes the file; false when the close reported an error. Safe to call twice.
   bool Close();
 

@@ -27,17 +27,14 @@ Utf8TextScope::~Utf8TextScope() {
   freelocale(static_cast<locale_t>(utf8_));
 }
 
-SevenZipReader::SevenZipReader(Opener opener, plat::File first)
-    : opener_(std::move(opener)), file_(std::move(first)) {}
+SevenZipReader::SevenZipReader(plat::File file) : file_(std::move(file)) {}
 
 SevenZipReader::~SevenZipReader() {
   if (archive_ != nullptr) archive_read_free(archive_);
 }
 
 bool SevenZipReader::Open() {
-  if (archive_ != nullptr) return false;
-  if (!file_.IsOpen()) file_ = opener_();
-  if (!file_.IsOpen()) return false;
+  if (archive_ != nullptr || !file_.IsOpen()) return false;
   size_ = file_.Size();
   if (size_ < 0) return false;
   buffer_.reset(new unsigned char[kReadBlock]);
@@ -60,29 +57,12 @@ int SevenZipReader::Next(archive_entry** entry) {
   return r == ARCHIVE_OK ? 1 : -1;
 }
 
-bool SevenZipReader::MoveTo(int64_t position) {
-  // Whatever happens below overwrites or leaves behind the buffered block.
-  bufferFill_ = 0;
-  if (position < filePos_) {
-    file_ = opener_();
-    filePos_ = 0;
-    if (!file_.IsOpen()) return false;
-  }
-  while (filePos_ < position) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(position - filePos_, static_cast<int64_t>(bufferSize_)));
-    int64_t n = file_.Read(buffer_.get(), want);
-    if (n <= 0) return false;
-    filePos_ += n;
-  }
-  return true;
-}
-
 int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer) {
   auto* reader = static_cast<SevenZipReader*>(self);
   *buffer = nullptr;
   // libarchive seeks back into the block it was just given whenever a new folder starts (once
   // per file in a non-solid archive); the block is still here, so hand out its tail instead of
-  // opening the file afresh and reading it up to that point again.
+  // reading it again.
   const int64_t bufferStart = reader->filePos_ - reader->bufferFill_;
   if (reader->logicalPos_ >= bufferStart && reader->logicalPos_ < reader->filePos_) {
     const int64_t skip = reader->logicalPos_ - bufferStart;
@@ -90,9 +70,14 @@ int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer
     reader->logicalPos_ = reader->filePos_;
     return reader->bufferFill_ - skip;
   }
-  if (reader->logicalPos_ != reader->filePos_ && !reader->MoveTo(reader->logicalPos_)) {
-    archive_set_error(a, kMiscError, "cannot position in the archive file");
-    return -1;
+  if (reader->logicalPos_ != reader->filePos_) {
+    // Whatever happens next replaces the buffered block.
+    reader->bufferFill_ = 0;
+    if (reader->file_.Seek(reader->logicalPos_) != reader->logicalPos_) {
+      archive_set_error(a, kMiscError, "cannot position in the archive file");
+      return -1;
+    }
+    reader->filePos_ = reader->logicalPos_;
   }
   int64_t n = reader->file_.Read(reader->buffer_.get(), reader->bufferSize_);
   if (n < 0) {

@@ -1,17 +1,17 @@
 // A libarchive 7z reader fed from a file of the platform layer. Worker thread; one object per
 // pass over an archive.
 //
-// The 7z format keeps its header at the end of the file, so libarchive seeks. The platform's
-// File reads forward only; seeks are therefore taken lazily: a forward seek reads and drops
-// bytes when data is next wanted, a backward one opens the file afresh. A 7z pass costs at
-// most about two sequential reads of the file, whatever the number of entries.
+// The 7z format keeps its header at the end of the file, so libarchive seeks: to the header,
+// back to the data, and back into the block it was just given whenever a new folder starts.
+// Seeks are taken lazily (when data is next wanted); one that lands inside the block still held
+// is served from it, any other moves the file position. A pass therefore reads the header and
+// the data once each, whatever the number of entries.
 //
 // Entry names come out of libarchive in the thread's locale; construct the reader inside a
 // Utf8TextScope so archive_entry_pathname_utf8() is exact for every name.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "platform/files.h"
@@ -36,12 +36,8 @@ class Utf8TextScope {
 
 class SevenZipReader {
  public:
-  // Opens the archive file again (from its start) when libarchive seeks backwards; a closed
-  // File means it cannot.
-  using Opener = std::function<plat::File()>;
-
-  // first: the archive already opened by the caller (may be closed: the opener is used).
-  SevenZipReader(Opener opener, plat::File first);
+  // file: the archive opened for reading; the reader owns it.
+  explicit SevenZipReader(plat::File file);
   ~SevenZipReader();
   SevenZipReader(const SevenZipReader&) = delete;
   SevenZipReader& operator=(const SevenZipReader&) = delete;
@@ -58,9 +54,6 @@ class SevenZipReader {
  private:
   static int64_t ReadCallback(archive* a, void* self, const void** buffer);
   static int64_t SeekCallback(archive* a, void* self, int64_t offset, int whence);
-  bool MoveTo(int64_t position);
-
-  Opener opener_;
   plat::File file_;
   int64_t filePos_ = 0;     // bytes consumed from file_
   int64_t logicalPos_ = 0;  // where libarchive believes it is

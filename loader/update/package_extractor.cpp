@@ -210,19 +210,16 @@ int64_t CountEntries(SevenZipReader& reader) {
 template <typename Ch>
 bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath, plat::File first,
             const std::u16string& directory, std::atomic<int32_t>* progress) {
-  SevenZipReader::Opener opener = [&platform, archivePath] {
-    return platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read);
-  };
   // Libarchive's names follow the thread's locale; make them UTF-8 for both passes.
   Utf8TextScope utf8;
   int64_t count = 0;
   {
-    SevenZipReader counter(opener, std::move(first));
+    SevenZipReader counter(std::move(first));
     count = CountEntries(counter);
   }
   if (count < 0) return false;
 
-  SevenZipReader reader(opener, plat::File());
+  SevenZipReader reader(platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read));
   if (!reader.Open()) return false;
   Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), {}, {}};
   archive_entry* entry = nullptr;

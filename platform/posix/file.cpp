@@ -51,6 +51,12 @@ int64_t File::Size() const {
   return st.st_size;
 }
 
+int64_t File::Seek(int64_t position) {
+  if (fd_ < 0 || position < 0) return -1;
+  const off_t at = ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
+  return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
 bool File::Close() {
   if (fd_ < 0) return true;
   int fd = fd_;

@@ -124,6 +124,19 @@ TEST(Files, OpenSizeCreateAndExistenceFollowWindowsRules) {
   char buffer[8];
   EXPECT_EQ(in.Read(buffer, sizeof(buffer)), 3);
   EXPECT_EQ(in.Read(buffer, sizeof(buffer)), 0);
+  // Seeking goes back (and past the end, where reads give nothing); a negative position fails
+  // and keeps the position.
+  EXPECT_EQ(in.Seek(1), 1);
+  EXPECT_EQ(in.Read(buffer, sizeof(buffer)), 2);
+  EXPECT_EQ(std::string(buffer, 2), "bc");
+  EXPECT_EQ(in.Seek(-1), -1);
+  EXPECT_EQ(in.Seek(10), 10);
+  EXPECT_EQ(in.Read(buffer, sizeof(buffer)), 0);
+  EXPECT_EQ(in.Seek(2), 2);
+  EXPECT_EQ(in.Read(buffer, 1), 1);
+  EXPECT_EQ(buffer[0], 'c');
+  in.Close();
+  EXPECT_EQ(in.Seek(0), -1);
 }
 
 TEST(Files, OpeningAFifoNeitherHangsNorSucceeds) {

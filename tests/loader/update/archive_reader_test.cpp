@@ -1,6 +1,6 @@
 // How often unpacking goes back to the archive file: a package with one block per file (here
-// BCJ2 blocks, whose four packed streams are read out of order) must not cost a fresh open, and
-// a read from the start of the file, per block.
+// BCJ2 blocks, whose four packed streams are read out of order) must not cost a fresh open per
+// block; the file is opened once for the counting pass and once for unpacking.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,9 +64,9 @@ TEST(ArchiveReaderTest, ManyBlocksAreReadWithoutReopeningTheArchivePerBlock) {
     std::snprintf(name, sizeof name, "game/f/%02d.dll", n);
     EXPECT_EQ(ReadHostFile(temp.Sub(name)), EntryBytes(n)) << name;
   }
-  // The header at the end of the file and the counting pass need a few opens; the 48 blocks
-  // must not add one each.
-  EXPECT_LE(machine.reads, 6);
+  // Every seek (to the header at the end, back into a block, to the next packed stream) moves
+  // within the open file.
+  EXPECT_EQ(machine.reads, 2);
 }
 
 }  // namespace
