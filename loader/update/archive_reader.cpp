@@ -38,7 +38,6 @@ bool SevenZipReader::Open() {
   size_ = file_.Size();
   if (size_ < 0) return false;
   buffer_.reset(new unsigned char[kReadBlock]);
-  bufferSize_ = kReadBlock;
   archive_ = archive_read_new();
   if (archive_ == nullptr) return false;
   // 7z only, and no outer compression: a package is a plain 7z file.
@@ -79,7 +78,7 @@ int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer
     }
     reader->filePos_ = reader->logicalPos_;
   }
-  int64_t n = reader->file_.Read(reader->buffer_.get(), reader->bufferSize_);
+  int64_t n = reader->file_.Read(reader->buffer_.get(), kReadBlock);
   if (n < 0) {
     archive_set_error(a, kMiscError, "read error");
     return -1;

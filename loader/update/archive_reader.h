@@ -59,7 +59,6 @@ class SevenZipReader {
   int64_t logicalPos_ = 0;  // where libarchive believes it is
   int64_t size_ = -1;
   std::unique_ptr<unsigned char[]> buffer_;  // kReadBlock bytes, left uninitialised
-  size_t bufferSize_ = 0;
   int64_t bufferFill_ = 0;  // buffer_ holds the bytes [filePos_ - bufferFill_, filePos_)
   archive* archive_ = nullptr;
 };

@@ -37,13 +37,18 @@ TreeSnapshot SnapshotTree(const std::string& hostDir) {
   return out;
 }
 
-FaultSandbox::FaultSandbox() {
+plat::MachineConfig DriveCOnly(const std::string& hostDir) {
   plat::MachineConfig config = plat::MachineConfig::FromEnvironment();
   config.drives.clear();
   plat::DriveConfig c;
   c.letter = 'C';
-  c.hostDir = dir_.path();
+  c.hostDir = hostDir;
   config.drives.push_back(c);
+  return config;
+}
+
+FaultSandbox::FaultSandbox() {
+  plat::MachineConfig config = DriveCOnly(dir_.path());
   config.moduleHostPath = dir_.Sub("loader/vorbekLoader.exe");
   config.appDataHostDir = dir_.Sub("appdata");
   machine_ = std::make_unique<FaultMachine>(config);

@@ -35,6 +35,9 @@ class FaultMachine : public plat::PosixPlatform {
   }
 };
 
+// The machine of the environment (code page, Windows version) with one drive, C:, at hostDir.
+plat::MachineConfig DriveCOnly(const std::string& hostDir);
+
 // Relative path ("/"-separated) -> content, for regular files; folders end with "/" and map to
 // "<dir>"; anything else maps to "<other>".
 using TreeSnapshot = std::map<std::string, std::string>;

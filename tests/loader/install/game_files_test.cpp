@@ -19,6 +19,7 @@
 
 #include "common/digest.h"
 #include "platform/text.h"
+#include "tests/support/critical_files.h"
 #include "tests/support/fake_machine.h"
 #include "tests/support/temp_dir.h"
 
@@ -27,16 +28,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kCriticalFiles[] = {
-    "vorbek.exe",
-    "vorbek_Data\\Mono\\mono.dll",
-    "vorbek_Data\\Managed\\Assembly-CSharp.dll",
-    "vorbek_Data\\Managed\\Assembly-CSharp-firstpass.dll",
-    "vorbek_Data\\Managed\\UnityEngine.dll",
-    "vorbek_Data\\Managed\\UnityEngine.UI.dll",
-    "vorbek_Data\\Managed\\UnityEngine.Networking.dll",
-};
 
 // md5sum(1) of a host file: the reference the digests must agree with.
 std::string Md5Sum(const std::string& hostPath) {

@@ -9,6 +9,7 @@
 
 #include "loader/update/package_extractor.h"
 #include "platform/posix/posix_platform.h"
+#include "tests/support/fault_sandbox.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // Drive C: in a temporary folder; counts the opens for reading of one watched path.
 class CountingMachine : public plat::PosixPlatform {
  public:
-  explicit CountingMachine(const TempDir& temp) : plat::PosixPlatform(Config(temp)) {}
+  explicit CountingMachine(const TempDir& temp) : plat::PosixPlatform(DriveCOnly(temp.path())) {}
 
   plat::File OpenFile(std::string_view path, plat::OpenMode mode) override {
     if (mode == plat::OpenMode::Read && path == watched) ++reads;
@@ -26,16 +27,6 @@ class CountingMachine : public plat::PosixPlatform {
 
   std::string watched;
   int reads = 0;
-
- private:
-  static plat::MachineConfig Config(const TempDir& temp) {
-    plat::MachineConfig config;
-    plat::DriveConfig drive;
-    drive.letter = 'C';
-    drive.hostDir = temp.path();
-    config.drives.push_back(drive);
-    return config;
-  }
 };
 
 // The bytes the fixture recipe writes into f/NN.dll.

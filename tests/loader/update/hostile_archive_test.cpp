@@ -37,13 +37,7 @@ namespace {
 class ExtractionBox {
  public:
   ExtractionBox() {
-    plat::MachineConfig config = plat::MachineConfig::FromEnvironment();
-    config.drives.clear();
-    plat::DriveConfig c;
-    c.letter = 'C';
-    c.hostDir = dir_.path();
-    config.drives.push_back(c);
-    machine_ = std::make_unique<FaultMachine>(config);
+    machine_ = std::make_unique<FaultMachine>(DriveCOnly(dir_.path()));
     mkdir(dir_.Sub("a").c_str(), 0755);
     mkdir(dir_.Sub("a/b").c_str(), 0755);
     mkdir(Out().c_str(), 0755);

@@ -24,6 +24,7 @@
 
 #include "platform/text.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/critical_files.h"
 #include "tests/support/fake_machine.h"
 #include "tests/support/http_server.h"
 
@@ -35,16 +36,6 @@ namespace {
 const std::string kInstall = "D:\\TivoranVORBEK\\";
 const std::string kTest = kInstall + "test\\";
 const std::string kDownload = kInstall + "temp\\";
-
-const char* const kCriticalFiles[] = {
-    "vorbek.exe",
-    "vorbek_Data\\Mono\\mono.dll",
-    "vorbek_Data\\Managed\\Assembly-CSharp.dll",
-    "vorbek_Data\\Managed\\Assembly-CSharp-firstpass.dll",
-    "vorbek_Data\\Managed\\UnityEngine.dll",
-    "vorbek_Data\\Managed\\UnityEngine.UI.dll",
-    "vorbek_Data\\Managed\\UnityEngine.Networking.dll",
-};
 
 std::string InstalledManifest(uint32_t code) {
   return "<?xml version=\"1.0\"?>\n<update><package><bundleVersionCode>" + std::to_string(code) +
