@@ -81,6 +81,8 @@ void Scan(plat::IPlatform& platform, const std::basic_string<Ch>& dir, const std
 
 }  // namespace
 
+const std::array<std::string_view, 4>& DigestedDllNamesA() { return kDllNamesA; }
+
 std::map<std::string, std::string>& DllDigestTable() {
   static std::map<std::string, std::string> table;
   return table;

@@ -36,6 +36,8 @@ int32_t FileSizeLow32(plat::IPlatform& platform, const Text& path) {
 
 }  // namespace
 
+const std::array<std::string_view, 7>& CriticalGameFilesA() { return kCriticalFilesA; }
+
 int32_t QueryFileSizeA(plat::IPlatform& platform, const std::string& path) {
   return FileSizeLow32(platform, std::string_view(path));
 }

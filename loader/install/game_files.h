@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -17,6 +18,13 @@ int32_t QueryFileSizeW(plat::IPlatform& platform, const std::u16string& path);
 // backslash) have a size above 0; stops at the first missing one.
 bool CheckGameFilesA(plat::IPlatform& platform, const std::string& installDir);
 bool CheckGameFilesW(plat::IPlatform& platform, const std::u16string& installDir);
+
+// The seven critical files in test order (narrow form, backslash separators), for tools that
+// check a build before it is packed.
+const std::array<std::string_view, 7>& CriticalGameFilesA();
+
+// The four digested DLL names in token order (the keys of DllDigestTable()).
+const std::array<std::string_view, 4>& DigestedDllNamesA();
 
 // Depth-first walk of dir (ending with a backslash); prefix is dir relative to where the walk
 // began (empty at the top). Digests every file matching one of the four listed DLL names into

@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <locale.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,10 @@
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/game_build.h"
+#include "tools/vorbek-pack/base_url.h"
 #include "tools/vorbek-pack/pack_cli.h"
 #include "tools/vorbek-pack/pack_job.h"
+#include "tools/vorbek-pack/pack_summary.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ struct ArchiveEntry {
   std::string name;
   bool directory = false;
   unsigned mode = 0;
+  int64_t mtime = 0;
   std::string content;
 };
 
@@ -62,6 +66,7 @@ void ReadEntries(const std::string& path, std::vector<ArchiveEntry>* entries) {
     entry.name = utf8 ? utf8 : "";
     entry.directory = archive_entry_filetype(e) == AE_IFDIR;
     entry.mode = archive_entry_perm(e);
+    entry.mtime = static_cast<int64_t>(archive_entry_mtime(e));
     char buffer[8192];
     la_ssize_t n = 0;
     while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
@@ -162,37 +167,43 @@ TEST(PackNames, ExpandsLikeTheLoaderAndStaysInsideTheFolder) {
 TEST(PackCommandLine, ParsesOptionsAndRefusesBadOnes) {
   struct Case {
     std::vector<std::string> args;
-    bool ok;
+    ParseOutcome outcome;
     const char* errorPart;
   } cases[] = {
-      {{"--build", "b", "--version", "3", "--out", "o"}, true, ""},
-      {{"--build", "b", "--out", "o"}, false, "required"},
-      {{"--build", "b", "--version", "-1", "--out", "o"}, false, "number"},
-      {{"--build", "b", "--version", "12abc", "--out", "o"}, false, "number"},
-      {{"--build", "b", "--version", "2147483648", "--out", "o"}, false, "number"},
-      {{"--build", "b", "--version", "3", "--out", "o", "--token-key", "12345"}, false, "hex"},
-      {{"--build", "b", "--version", "3", "--out", "o", "--token-key", "12345678zz"}, false, "hex"},
-      {{"--build", "b", "--version", "3", "--out", "o", "--colour", "red"}, false, "unknown"},
-      {{"--build", "b", "--version", "3", "--out"}, false, "needs a value"},
-      {{"--build", "b", "--version", "3", "--out", "o", "extra"}, false, "unexpected"},
+      {{"--build", "b", "--release", "3", "--out", "o"}, ParseOutcome::Run, ""},
+      {{"--build", "b", "--version", "3", "--out", "o"}, ParseOutcome::Run, ""},
+      {{"--version"}, ParseOutcome::Version, ""},
+      {{"--build", "b", "--help"}, ParseOutcome::Help, ""},
+      {{"--build", "b", "--out", "o"}, ParseOutcome::UsageError, "required"},
+      {{"--build", "b", "--release", "-1", "--out", "o"}, ParseOutcome::UsageError, "whole number"},
+      {{"--build", "b", "--release", "12abc", "--out", "o"}, ParseOutcome::UsageError, "whole number"},
+      {{"--build", "b", "--release", "2147483648", "--out", "o"}, ParseOutcome::UsageError, "whole number"},
+      {{"--build", "b", "--release", "3", "--out", "o", "--token-key", "12345"}, ParseOutcome::UsageError, "hex"},
+      {{"--build", "b", "--release", "3", "--out", "o", "--token-key", "12345678zz"}, ParseOutcome::UsageError, "hex"},
+      {{"--build", "b", "--release", "3", "--out", "o", "--colour", "red"}, ParseOutcome::UsageError, "unknown option: --colour"},
+      {{"--build", "b", "--release", "3", "--out"}, ParseOutcome::UsageError, "needs a value"},
+      {{"--build", "b", "--release", "3", "--out", ""}, ParseOutcome::UsageError, "needs a value"},
+      {{"--build", "b", "--release", "3", "--out", "o", "extra"}, ParseOutcome::UsageError, "unexpected argument: extra"},
+      {{"--build", "b", "--release", "3", "--out", "o", "--out", "p"}, ParseOutcome::UsageError, "--out given twice"},
   };
   for (const Case& c : cases) {
-    PackOptions o;
-    bool help = false;
+    PackCommandLine cl;
     std::string error;
-    EXPECT_EQ(ParsePackArgs(c.args, &o, &help, &error), c.ok) << c.args.back() << ": " << error;
+    EXPECT_EQ(ParsePackArgs(c.args, &cl, &error), c.outcome) << c.args.back() << ": " << error;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
   }
 
-  PackOptions o;
-  bool help = false;
+  PackCommandLine cl;
   std::string error;
-  ASSERT_TRUE(ParsePackArgs({"--build", "b1", "--version", "5", "--out", "srv", "--prev-build",
-                             "b0", "--test-build", "t", "--test-version", "9", "--test-stop", "6",
-                             "--no-bundle-check", "--token-key", "A1b2C3d4E5", "--base-url",
-                             "http://h/u/", "--package-format", "%d/full.7z"},
-                            &o, &help, &error))
+  ASSERT_EQ(ParsePackArgs({"--build", "b1", "--release", "5", "--out", "srv", "--prev-build",
+                           "b0", "--test-build", "t", "--test-version", "9", "--test-stop", "6",
+                           "--no-bundle-check", "--token-key", "A1b2C3d4E5", "--base-url",
+                           "http://h/u/", "--package-format", "%d/full.7z", "--dry-run",
+                           "--allow-downgrade", "--json"},
+                          &cl, &error),
+            ParseOutcome::Run)
       << error;
+  const PackOptions& o = cl.job;
   EXPECT_EQ(o.buildDir, "b1");
   EXPECT_EQ(o.versionCode, 5);
   EXPECT_EQ(o.prevBuildDir, "b0");
@@ -202,6 +213,54 @@ TEST(PackCommandLine, ParsesOptionsAndRefusesBadOnes) {
   EXPECT_TRUE(o.tokenKeyGiven);
   EXPECT_EQ(o.tokenKey, (BundleTokenKey{0xa1, 0xb2, 0xc3, 0xd4, 0xe5}));
   EXPECT_EQ(o.packageFormat, "%d/full.7z");
+  EXPECT_EQ(o.incFormat, "vorbek_inc_%d.7z");
+  EXPECT_TRUE(o.dryRun);
+  EXPECT_TRUE(o.allowDowngrade);
+  EXPECT_TRUE(cl.json);
+}
+
+TEST(PackBaseUrl, EncodesWhatItMustAndRefusesWhatItCannot) {
+  struct Case {
+    const char* given;
+    const char* expected;  // nullptr: refused
+    const char* errorPart;
+  } cases[] = {
+      {"http://h/u", "http://h/u/", ""},
+      {"https://cdn.example.com:8443/zorvane/", "https://cdn.example.com:8443/zorvane/", ""},
+      {"HTTP://h", "http://h/", ""},
+      {"http://h/my game/", "http://h/my%20game/", ""},
+      {"http://h/a%20b/", "http://h/a%20b/", ""},        // an escape already
+      {"http://h/100%/", "http://h/100%25/", ""},        // a lone %
+      {"http://h/游戏/", "http://h/%E6%B8%B8%E6%88%8F/", ""},
+      {"http://h/a\"b<c>{d}|e^f`g/", "http://h/a%22b%3Cc%3E%7Bd%7D%7Ce%5Ef%60g/", ""},
+      {"http://user:pw@h/u", "http://user:pw@h/u/", ""},
+      {"http://[::1]:8080/u", "http://[::1]:8080/u/", ""},
+      {"ftp://h/u", nullptr, "http:// or https://"},
+      {"h/u", nullptr, "http:// or https://"},
+      {"http:///u", nullptr, "no host"},
+      {"http://游戏.cn/u", nullptr, "xn--"},
+      {"http://my host/u", nullptr, "host"},
+      {"http://h:0/u", nullptr, "port"},
+      {"http://h:99999/u", nullptr, "port"},
+      {"http://h:80a/u", nullptr, "port"},
+      {"http://h/u?x=1", nullptr, "\"?\""},
+      {"http://h/u#top", nullptr, "\"#\""},
+      {"http://h/a\\b", nullptr, "backslash"},
+      {"http://h/a\tb", nullptr, "control"},
+      {"http://[zz]/u", nullptr, "IPv6"},
+  };
+  for (const Case& c : cases) {
+    std::string url = "untouched", error;
+    const bool ok = NormalizeBaseUrl(c.given, &url, &error);
+    if (c.expected) {
+      EXPECT_TRUE(ok) << c.given << ": " << error;
+      EXPECT_EQ(url, c.expected) << c.given;
+    } else {
+      EXPECT_FALSE(ok) << c.given << " gave " << url;
+      EXPECT_EQ(url, "untouched") << c.given;
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.given << ": " << error;
+    }
+  }
 }
 
 TEST(PackJob, WritesFullIncrementalAndTestPackagesAndTheManifest) {
@@ -370,5 +429,47 @@ TEST(PackJob, RefusesBadInputBeforeWritingAnything) {
     EXPECT_FALSE(RunPackJob(plat::DefaultPlatform(), o, &r, &error)) << c.what;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(CountFiles(o.outDir), 0u) << c.what;
+  }
+}
+
+// Packages list their files in name order with the times of the build, and their own
+// version.xml carries the build's newest time: nothing comes from the clock.
+TEST(PackJob, FilesInNameOrderWithTheBuildsTimes) {
+  TempDir tmp;
+  ASSERT_TRUE(WriteGameBuild(tmp.Sub("build1"), GameBuildFiles(1)));
+  ASSERT_TRUE(WriteGameBuild(tmp.Sub("build2"), GameBuildFiles(2)));
+  constexpr int64_t kOld = 1000000000, kNewest = 1000000777;
+  auto setTime = [](const std::string& path, int64_t t) {
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  };
+  for (const char* build : {"build1", "build2"}) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.Sub(build))) {
+      ASSERT_TRUE(setTime(e.path().string(), kOld));
+    }
+  }
+  ASSERT_TRUE(setTime(tmp.Sub("build2/vorbek_Data/StreamingAssets/news.txt"), kNewest));
+
+  PackOptions o = Options(tmp, 2);
+  o.prevBuildDir = tmp.Sub("build1");
+  PackResult r;
+  std::string error;
+  ASSERT_TRUE(RunPackJob(plat::DefaultPlatform(), o, &r, &error)) << error;
+
+  for (const char* package : {"server/vorbek_2.7z", "server/vorbek_inc_2.7z"}) {
+    const auto entries = ReadArchive(tmp.Sub(package));
+    ASSERT_GT(entries.size(), 2u) << package;
+    EXPECT_EQ(entries.front().name, "version.xml") << package;
+    EXPECT_EQ(entries.front().mtime, kNewest) << package;
+    std::string previousFile;
+    for (size_t i = 1; i < entries.size(); ++i) {
+      // Files in name order (the writer lists the folders after them, in an order of its own).
+      if (!entries[i].directory) {
+        EXPECT_LT(previousFile, entries[i].name) << package;
+        previousFile = entries[i].name;
+      }
+      const bool newest = entries[i].name == "vorbek_Data/StreamingAssets/news.txt";
+      EXPECT_EQ(entries[i].mtime, newest ? kNewest : kOld) << package << ": " << entries[i].name;
+    }
   }
 }

@@ -50,11 +50,19 @@ int32_t RunUpdate(plat::IPlatform& platform, bool acceptTest = false,
   return app.IsFinished() ? app.m_nResult.load() : 1;
 }
 
-// Serves every file of the server folder under /update/.
-void Publish(TestHttpServer* server, const std::string& folder) {
+// Serves every file of the server folder under prefix.
+void Publish(TestHttpServer* server, const std::string& folder,
+             const std::string& prefix = "/update/") {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    server->SetFile("/update/" + entry.path().filename().string(), entry.path().string());
+    server->SetFile(prefix + entry.path().filename().string(), entry.path().string());
   }
+}
+
+// A loader's settings as the operator writes them once: the lines a release printed.
+std::string SettingsFromRelease(const PackResult& release) {
+  std::string ini = "[vorbek]\napp_path=D:\\games\\\n";
+  for (const SettingLine& line : release.settings) ini += line.key + "=" + line.value + "\n";
+  return ini;
 }
 
 std::string Settings(const TestHttpServer& server, const std::string& extra) {
@@ -84,26 +92,28 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
   ASSERT_TRUE(server.ok());
   FakeMachine machine;
   QuietMachine quiet(machine);
-  ASSERT_TRUE(machine.WriteSettings(Settings(server, "")));
 
+  // The folder's address holds a blank; the loader is configured once, from the lines the
+  // first release printed (a release without an incremental package).
   PackOptions o;
   o.buildDir = tmp.Sub("build1");
   o.versionCode = 1;
   o.outDir = tmp.Sub("server");
-  o.baseUrl = server.Url("/update/");
+  o.baseUrl = server.Url("/up date/");
   PackResult packed;
   std::string error;
   ASSERT_TRUE(RunPackJob(plat::DefaultPlatform(), o, &packed, &error)) << error;
-  Publish(&server, o.outDir);
+  ASSERT_TRUE(machine.WriteSettings(SettingsFromRelease(packed)));
+  Publish(&server, o.outDir, "/up date/");
 
   // First run: nothing installed, the full package is fetched and unpacked.
   EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
-  EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 1);
+  EXPECT_EQ(server.RequestCount("/up date/vorbek_1.7z"), 1);
   EXPECT_EQ(Installed(machine), v1);
 
   // Next run: up to date, the token of the installation equals the server's, no download.
   EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
-  EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 1);
+  EXPECT_EQ(server.RequestCount("/up date/vorbek_1.7z"), 1);
   EXPECT_EQ(machine.ReadFile(std::string(kInstall) + "vorbek_Data\\BundleToken.txt"),
             packed.bundleToken);
 
@@ -114,7 +124,7 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
   EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
   EXPECT_NE(machine.ReadFile(std::string(kInstall) + "vorbek_Data\\BundleToken.txt"),
             packed.bundleToken);
-  EXPECT_EQ(server.RequestCount("/update/vorbek_1.7z"), 2);
+  EXPECT_EQ(server.RequestCount("/up date/vorbek_1.7z"), 2);
   EXPECT_EQ(machine.ReadFile(dll), v1.at("vorbek_Data/Plugins/brask_pc_helper.dll"));
 
   // Version 2 with an incremental package: the step from 1 takes it, and the result is
@@ -123,10 +133,10 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
   o.versionCode = 2;
   o.prevBuildDir = tmp.Sub("build1");
   ASSERT_TRUE(RunPackJob(plat::DefaultPlatform(), o, &packed, &error)) << error;
-  Publish(&server, o.outDir);
+  Publish(&server, o.outDir, "/up date/");
   EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
-  EXPECT_EQ(server.RequestCount("/update/vorbek_inc_2.7z"), 1);
-  EXPECT_EQ(server.RequestCount("/update/vorbek_2.7z"), 0);
+  EXPECT_EQ(server.RequestCount("/up date/vorbek_inc_2.7z"), 1);
+  EXPECT_EQ(server.RequestCount("/up date/vorbek_2.7z"), 0);
   auto expected = v2;
   expected["vorbek_Data/intro.txt"] = v1.at("vorbek_Data/intro.txt");
   EXPECT_EQ(Installed(machine), expected);
@@ -136,8 +146,8 @@ TEST(PackRoundTrip, InstalledBuildIsAcceptedUntilADllChangesThenUpdatedIncrement
 
   // And version 2 is accepted as it stands.
   EXPECT_EQ(RunUpdate(quiet), UPDATE_OK);
-  EXPECT_EQ(server.RequestCount("/update/vorbek_inc_2.7z"), 1);
-  EXPECT_EQ(server.RequestCount("/update/vorbek_2.7z"), 0);
+  EXPECT_EQ(server.RequestCount("/up date/vorbek_inc_2.7z"), 1);
+  EXPECT_EQ(server.RequestCount("/up date/vorbek_2.7z"), 0);
 }
 
 TEST(PackRoundTrip, TokenKeyMustMatchBetweenToolAndLoader) {

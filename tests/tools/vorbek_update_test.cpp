@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
@@ -32,11 +33,13 @@ namespace {
 struct ProgramRun {
   int exitCode = -1;  // -1: did not end in time
   std::string out;
+  std::string err;
 };
 
-// Runs the program with extra environment entries; stdout is captured, stdin is /dev/null.
-// Bounded: 60 s, then the program is killed.
-ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+// Runs the program with extra environment entries; stdout is captured, stderr goes to errFile,
+// stdin is /dev/null. Bounded: 60 s, then the program is killed.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                      const std::string& errFile) {
   ProgramRun run;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return run;
@@ -54,6 +57,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   pid_t pid = 0;
   const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
@@ -80,6 +84,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
   for (int i = 0; i < 600; ++i) {
     if (waitpid(pid, &status, WNOHANG) == pid) {
       if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+      run.err = ReadHostFile(errFile);
       return run;
     }
     usleep(100 * 1000);
@@ -107,17 +112,19 @@ std::string Manifest(uint32_t bundle, uint32_t test = 0) {
   return xml + "</package></update>";
 }
 
-// A package whose game is the record_args program, so a started game leaves a trace. Stored
-// without compression: the program is large and the engine's own tests cover LZMA2.
-std::string Package(uint32_t code) {
-  static std::map<uint32_t, std::string> made;
-  if (made.count(code) != 0) return made[code];
+// A package whose game is the record_args program, so a started game leaves a trace (or, for a
+// Windows game, a file that starts like a Windows program). Stored without compression: the
+// program is large and the engine's own tests cover LZMA2.
+std::string Package(uint32_t code, bool windowsGame = false) {
+  static std::map<std::pair<uint32_t, bool>, std::string> made;
+  if (made.count({code, windowsGame}) != 0) return made[{code, windowsGame}];
   std::mt19937 random(code);
   std::string noise(16 * 1024, '\0');
   for (char& c : noise) c = static_cast<char>(random() & 0xFF);
+  const std::string game = windowsGame ? std::string("MZ\x90\0windows program") : ReadHostFile(RecordArgsProgram());
   const std::string bytes = SevenZipBuilder()
       .File("version.xml", Manifest(code))
-      .File("vorbek.exe", ReadHostFile(RecordArgsProgram()), 0755)
+      .File("vorbek.exe", game, 0755)
       .File("vorbek_Data/Mono/mono.dll", "m")
       .File("vorbek_Data/Managed/Assembly-CSharp.dll", "a")
       .File("vorbek_Data/Managed/Assembly-CSharp-firstpass.dll", "f")
@@ -127,7 +134,7 @@ std::string Package(uint32_t code) {
       .File("noise.bin", noise)
       .Method(SevenZipMethod::kCopy)
       .Bytes();
-  made[code] = bytes;
+  made[{code, windowsGame}] = bytes;
   return bytes;
 }
 
@@ -159,6 +166,12 @@ struct ToolCase {
   std::string message;        // expected on stdout (UTF-8), or empty
   std::string answerLine;     // "test version accepted/declined" expected, or empty
   std::string gameDirectory;  // "" none started; "install" or "test": the tail arrives there
+  // The line before "status 0" ("@GAMES" stands for the games folder), or empty.
+  std::string outcomeLine = "";
+  int runsBefore = 0;         // the same command line run this often first (must succeed)
+  bool windowsGame = false;   // vorbek.exe is a Windows program and VORBEK_WINE names nothing
+  std::string outPart = "";   // without a status line: expected on stdout
+  std::string errPart = "";   // expected on stderr
 };
 
 void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
@@ -179,31 +192,58 @@ TEST_P(VorbekUpdateTool, RunsTheEngineAndEndsWithTheStatusLine) {
                                           "\npackage_test_url_format=" + server.Url("/test/%d.7z") + "\n"));
   server.SetBody("/version.xml", Manifest(5, c.testVersion));
   if (c.packageServed) {
-    server.SetBody("/full/5.7z", Package(5));
-    server.SetBody("/test/6.7z", Package(6));
+    server.SetBody("/full/5.7z", Package(5, c.windowsGame));
+    server.SetBody("/test/6.7z", Package(6, c.windowsGame));
   }
 
-  ASSERT_TRUE(WaitUntilNoGameListed(machine));
   std::vector<std::string> args = {VORBEK_UPDATE_PATH};
   for (const std::string& option : c.options) args.push_back(option == "@SETTINGS" ? settings : option);
-  const ProgramRun run = RunProgram(args, {"RECORD_ARGS_OUT=" + temp.Sub("game-args"), "VORBEK_TRACE=0"});
+  std::vector<std::string> env = {"RECORD_ARGS_OUT=" + temp.Sub("game-args"), "VORBEK_TRACE=0"};
+  if (c.windowsGame) env.push_back("VORBEK_WINE=/nonexistent/wine");
+  for (int i = 0; i < c.runsBefore; ++i) {
+    ASSERT_TRUE(WaitUntilNoGameListed(machine));
+    ASSERT_EQ(RunProgram(args, env, temp.Sub("stderr")).exitCode, 0);
+  }
+  ASSERT_TRUE(WaitUntilNoGameListed(machine));
+  const ProgramRun run = RunProgram(args, env, temp.Sub("stderr"));
 
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   if (c.lastLine.empty()) {
-    EXPECT_TRUE(run.out.empty()) << run.out;  // usage errors go to stderr only
+    if (c.outPart.empty()) {
+      EXPECT_TRUE(run.out.empty()) << run.out;  // usage errors go to stderr only
+    } else {
+      EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
+      EXPECT_TRUE(run.err.empty()) << run.err;
+    }
   } else {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.lastLine);
-    // Not a terminal: plain progress lines, ending at 10000.
+    // Not a terminal: plain progress lines, ending at 10000 with "done" or, when the run failed,
+    // "failed" (and never "done" first).
     EXPECT_EQ(lines.front().rfind("progress ", 0), 0u) << lines.front();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "progress 10000 done"), lines.end()) << run.out;
+    const bool ok = c.lastLine == "status 0";
+    std::string lastProgress;
+    for (const std::string& line : lines) {
+      if (line.rfind("progress ", 0) == 0) lastProgress = line;
+      EXPECT_EQ(line.find(ok ? "failed" : "done"), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(lastProgress, ok ? "progress 10000 done" : "progress 10000 failed") << run.out;
+  }
+  if (!c.outcomeLine.empty()) {
+    ASSERT_GE(lines.size(), 2u);
+    std::string expected = c.outcomeLine;
+    expected.replace(expected.find("@GAMES"), 6, temp.Sub("games"));
+    EXPECT_EQ(lines[lines.size() - 2], expected) << run.out;
   }
   if (!c.message.empty()) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.message), lines.end()) << run.out;
   }
   if (!c.answerLine.empty()) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.answerLine), lines.end()) << run.out;
+  }
+  if (!c.errPart.empty()) {
+    EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
   }
 
   RecordedArgs game;
@@ -217,21 +257,41 @@ TEST_P(VorbekUpdateTool, RunsTheEngineAndEndsWithTheStatusLine) {
   }
 }
 
+const std::string kUsageLine = "usage: vorbek-update";
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, VorbekUpdateTool,
     ::testing::Values(
         ToolCase{"InstallsAndStartsTheGame", {"--settings", "@SETTINGS", "--start-game", kTail}, true, 0,
-                 0, "status 0", "", "", "install"},
+                 0, "status 0", "", "", "install", "installed version 5 in @GAMES/TivoranVORBEK"},
         ToolCase{"InstallsWithoutStartingTheGame", {"--settings", "@SETTINGS"}, true, 0,
-                 0, "status 0", "", "", ""},
+                 0, "status 0", "", "", "", "installed version 5 in @GAMES/TivoranVORBEK"},
+        ToolCase{"AlreadyUpToDate", {"--settings", "@SETTINGS"}, true, 0,
+                 0, "status 0", "", "", "", "already at version 5 in @GAMES/TivoranVORBEK", 1},
         ToolCase{"PackageMissing", {"--settings", "@SETTINGS", "--start-game", kTail}, false, 0,
                  1, "status -10001", "网络不稳定，无法获取安装包，请您重试或退出再次登录后重试。谢谢！", "", ""},
         ToolCase{"TestVersionAccepted", {"--accept-test", "--settings", "@SETTINGS", "--start-game", kTail}, true, 6,
-                 0, "status 0", "", "test version accepted", "test"},
+                 0, "status 0", "", "test version accepted", "test",
+                 "installed test version 6 in @GAMES/TivoranVORBEK/test"},
         // Not on a terminal and not told: the normal version.
         ToolCase{"TestVersionDeclinedWithoutTerminal", {"--settings", "@SETTINGS", "--start-game", kTail}, true, 6,
                  0, "status 0", "", "test version declined", "install"},
-        ToolCase{"UnknownOption", {"--settings", "@SETTINGS", "--fast"}, true, 0, 2, "", "", "", ""},
+        // Updated, but the game cannot start here: its own exit code, and why.
+        ToolCase{"WindowsGameWithoutWine", {"--settings", "@SETTINGS", "--start-game", kTail}, true, 0,
+                 3, "status 0", "", "", "", "installed version 5 in @GAMES/TivoranVORBEK", 0, true, "",
+                 "hint: vorbek.exe is a Windows program; it is started with VORBEK_WINE=/nonexistent/wine"},
+        ToolCase{"Help", {"--help"}, true, 0, 0, "", "", "", "", "", 0, false, kUsageLine},
+        ToolCase{"ShortHelp", {"-h"}, true, 0, 0, "", "", "", "", "", 0, false, kUsageLine},
+        ToolCase{"HelpDocumentsTheProgressUnit", {"--help"}, true, 0, 0, "", "", "", "", "", 0, false,
+                 "1/10000 (10000: finished)"},
+        ToolCase{"ToolVersion", {"--version"}, true, 0, 0, "", "", "", "", "", 0, false,
+                 ToolVersionLine("vorbek-update")},
+        ToolCase{"VersionWithOtherOptions", {"--version", "--settings", "@SETTINGS"}, true, 0, 2, "", "", "", "",
+                 "", 0, false, "", "--version is given alone"},
+        ToolCase{"UnknownOption", {"--settings", "@SETTINGS", "--fast"}, true, 0, 2, "", "", "", "", "", 0, false, "",
+                 "unknown option: --fast"},
+        ToolCase{"RepeatedOption", {"--settings", "@SETTINGS", "--settings", "@SETTINGS"}, true, 0, 2, "", "", "",
+                 "", "", 0, false, "", "--settings given twice"},
         ToolCase{"BothTestAnswers", {"--accept-test", "--decline-test"}, true, 0, 2, "", "", "", ""},
         ToolCase{"MissingSettingsFile", {"--settings", "/nonexistent/custom.ini"}, true, 0, 2, "", "", "", ""},
         ToolCase{"EmptyGameTail", {"--settings", "@SETTINGS", "--start-game", ""}, true, 0, 2, "", "", "", ""}),
@@ -240,30 +300,34 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
   const struct {
     std::vector<std::string> args;
-    bool ok;
+    ParseOutcome outcome;
     std::string settings;
     TestChoice choice;
     bool start;
     std::string tail;
   } cases[] = {
-      {{}, true, "", TestChoice::Ask, false, ""},
-      {{"--settings", "a.ini", "--decline-test"}, true, "a.ini", TestChoice::Decline, false, ""},
-      {{"--start-game", "ID=1 --settings x"}, true, "", TestChoice::Ask, true, "ID=1 --settings x"},
-      {{"--accept-test", "--start-game", "--settings"}, true, "", TestChoice::Accept, true, "--settings"},
-      {{"--settings"}, false, "", TestChoice::Ask, false, ""},
-      {{"--settings", "a", "--settings", "b"}, false, "", TestChoice::Ask, false, ""},
-      {{"--start-game", "x", "--start-game", "y"}, false, "", TestChoice::Ask, false, ""},
-      {{"--decline-test", "--decline-test"}, false, "", TestChoice::Ask, false, ""},
-      {{"extra"}, false, "", TestChoice::Ask, false, ""},
+      {{}, ParseOutcome::Run, "", TestChoice::Ask, false, ""},
+      {{"--settings", "a.ini", "--decline-test"}, ParseOutcome::Run, "a.ini", TestChoice::Decline, false, ""},
+      {{"--start-game", "ID=1 --settings x"}, ParseOutcome::Run, "", TestChoice::Ask, true, "ID=1 --settings x"},
+      {{"--accept-test", "--start-game", "--settings"}, ParseOutcome::Run, "", TestChoice::Accept, true, "--settings"},
+      {{"--start-game", "--help"}, ParseOutcome::Run, "", TestChoice::Ask, true, "--help"},
+      {{"--settings", "a.ini", "-h"}, ParseOutcome::Help, "", TestChoice::Ask, false, ""},
+      {{"--version"}, ParseOutcome::Version, "", TestChoice::Ask, false, ""},
+      {{"--settings"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
+      {{"--settings", "a", "--settings", "b"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
+      {{"--start-game", "x", "--start-game", "y"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
+      {{"--decline-test", "--decline-test"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
+      {{"--accept-test", "--decline-test"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
+      {{"extra"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
   };
   for (const auto& c : cases) {
     UpdateOptions options;
     std::string error;
-    const bool ok = ParseUpdateOptions(c.args, &options, &error);
+    const ParseOutcome outcome = ParseUpdateOptions(c.args, &options, &error);
     const std::string shown = ::testing::PrintToString(c.args);
-    EXPECT_EQ(ok, c.ok) << shown;
-    if (!ok) {
-      EXPECT_FALSE(error.empty()) << shown;
+    EXPECT_EQ(outcome, c.outcome) << shown;
+    if (outcome != ParseOutcome::Run) {
+      EXPECT_EQ(error.empty(), outcome != ParseOutcome::UsageError) << shown;
       continue;
     }
     EXPECT_EQ(options.settingsFile, c.settings) << shown;

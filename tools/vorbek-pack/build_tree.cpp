@@ -20,19 +20,28 @@ std::string AsciiLowerText(std::string s) {
   return s;
 }
 
+enum class DigestResult { Ok, ReadError, Cancelled };
+
 // MD5 of a host file, read in large blocks so memory does not follow the file size.
-bool DigestHostFile(const std::string& path, std::string* digest) {
+DigestResult DigestHostFile(const std::string& path, const ReadControl& control,
+                            std::vector<char>* buffer, std::string* digest) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return DigestResult::ReadError;
   Md5 md5;
-  std::vector<char> buffer(1 << 20);
   size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) md5.Update(buffer.data(), n);
+  while ((n = std::fread(buffer->data(), 1, buffer->size(), f)) > 0) {
+    md5.Update(buffer->data(), n);
+    if (control.bytesDone) control.bytesDone->fetch_add(n, std::memory_order_relaxed);
+    if (control.cancel && control.cancel->load(std::memory_order_relaxed)) {
+      std::fclose(f);
+      return DigestResult::Cancelled;
+    }
+  }
   const bool ok = !std::ferror(f);
   std::fclose(f);
-  if (!ok) return false;
+  if (!ok) return DigestResult::ReadError;
   *digest = md5.HexDigest();
-  return !digest->empty();
+  return digest->empty() ? DigestResult::ReadError : DigestResult::Ok;
 }
 
 bool Walk(const fs::path& dir, const std::string& prefix, BuildTree* tree, std::string* error) {
@@ -77,10 +86,6 @@ bool Walk(const fs::path& dir, const std::string& prefix, BuildTree* tree, std::
       subdirs.push_back(host);
     } else if (S_ISREG(st.st_mode)) {
       entry.size = static_cast<uint64_t>(st.st_size);
-      if (!DigestHostFile(entry.hostPath, &entry.digest)) {
-        *error = "cannot read " + rel;
-        return false;
-      }
     } else {
       // A link could pull content from outside the build into the package; devices and
       // sockets have no meaning in an installation.
@@ -148,18 +153,46 @@ bool IsValidWindowsName(const std::string& name) {
   return name.back() != '.' && name.back() != ' ';
 }
 
-bool ReadBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error) {
+bool ListBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error) {
+  *tree = BuildTree();
   tree->root = hostDir;
-  tree->entries.clear();
   std::error_code ec;
   if (!fs::is_directory(hostDir, ec)) {
     *error = "not a folder: " + hostDir;
     return false;
   }
   if (!Walk(fs::path(hostDir), "", tree, error)) return false;
+  // Byte order of the relative paths, whatever order the file system listed them in: the
+  // packages list their entries in this order, so the same build always gives the same bytes.
   std::sort(tree->entries.begin(), tree->entries.end(),
             [](const BuildEntry& a, const BuildEntry& b) { return a.relPath < b.relPath; });
+  for (const BuildEntry& e : tree->entries) {
+    tree->newestMtime = std::max(tree->newestMtime, e.mtime);
+    tree->fileBytes += e.size;
+  }
   return true;
+}
+
+bool DigestBuildTree(BuildTree* tree, const ReadControl& control, std::string* error) {
+  std::vector<char> buffer(1 << 20);
+  for (BuildEntry& e : tree->entries) {
+    if (e.isDirectory) continue;
+    switch (DigestHostFile(e.hostPath, control, &buffer, &e.digest)) {
+      case DigestResult::Ok:
+        break;
+      case DigestResult::ReadError:
+        *error = "cannot read " + e.relPath;
+        return false;
+      case DigestResult::Cancelled:
+        *error = "interrupted";  // the same text as a package write that was interrupted
+        return false;
+    }
+  }
+  return true;
+}
+
+bool ReadBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error) {
+  return ListBuildTree(hostDir, tree, error) && DigestBuildTree(tree, ReadControl(), error);
 }
 
 const BuildEntry* FindEntry(const BuildTree& tree, const std::string& relPath) {

@@ -4,6 +4,7 @@
 // Single-threaded; no state beyond the returned values.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,13 +22,29 @@ struct BuildEntry {
 struct BuildTree {
   std::string root;                // host path of the build directory
   std::vector<BuildEntry> entries; // sorted by relPath (byte order), directories included
+  int64_t newestMtime = 0;         // the latest mtime of any entry (0 for an empty build)
+  uint64_t fileBytes = 0;          // sum of the file sizes
 };
 
-// Reads the build directory. Symbolic links, devices, sockets, and names that are not UTF-8 or
-// not valid Windows file names (containing \ : * ? " < > | or control characters, or ending
-// with a dot or a blank) are refused, and so are two names that differ only in letter case in
-// one folder (they would collide on the player's file system). Returns false with a message naming the
-// offending path; nothing is written.
+// Lets a long read be watched and stopped from another thread. Both members may be null.
+struct ReadControl {
+  std::atomic<uint64_t>* bytesDone = nullptr;  // increased by every byte digested
+  const std::atomic<bool>* cancel = nullptr;   // true: stop at the next block with an error
+};
+
+// Lists the build directory (names, kinds, sizes, modes, times; no digests yet). Symbolic
+// links, devices, sockets, and names that are not UTF-8 or not valid Windows file names
+// (containing \ : * ? " < > | or control characters, or ending with a dot or a blank) are
+// refused, and so are two names that differ only in letter case in one folder (they would
+// collide on the player's file system). Returns false with a message naming the offending path;
+// nothing is written.
+bool ListBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error);
+
+// Fills the digest of every file of a listed tree. False with a message when a file cannot be
+// read, or "interrupted" when control->cancel became true.
+bool DigestBuildTree(BuildTree* tree, const ReadControl& control, std::string* error);
+
+// ListBuildTree and DigestBuildTree in one call.
 bool ReadBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error);
 
 // True when name (one path component) is UTF-8 and can be a Windows file name.

@@ -1,40 +1,40 @@
 #include "tools/vorbek-pack/pack_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "loader/update/download_client.h"
+#include "tools/vorbek-pack/base_url.h"
 #include "tools/vorbek-pack/build_tree.h"
 #include "tools/vorbek-pack/package_writer.h"
+#include "tools/vorbek-pack/sha256.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The files the loader requires in an installation; a build without one of them would be
-// installed and then rejected on every start.
-const char* const kCriticalFiles[] = {
-    "vorbek.exe",
-    "vorbek_Data/Mono/mono.dll",
-    "vorbek_Data/Managed/Assembly-CSharp.dll",
-    "vorbek_Data/Managed/Assembly-CSharp-firstpass.dll",
-    "vorbek_Data/Managed/UnityEngine.dll",
-    "vorbek_Data/Managed/UnityEngine.UI.dll",
-    "vorbek_Data/Managed/UnityEngine.Networking.dll",
-};
-
+// Every required file the build lacks (or holds empty), all at once: an operator fixes the
+// build in one go instead of learning the list one run at a time.
 bool CheckCriticalFiles(const BuildTree& tree, const std::string& what, std::string* error) {
-  for (const char* rel : kCriticalFiles) {
+  std::vector<std::string> missing;
+  for (std::string_view windowsPath : CriticalGameFilesA()) {
+    std::string rel(windowsPath);
+    std::replace(rel.begin(), rel.end(), '\\', '/');
     const BuildEntry* e = FindEntry(tree, rel);
-    if (!e || e->isDirectory || e->size == 0) {
-      *error = what + " lacks the game file " + rel + " (or it is empty): the loader would "
-               "reject the installation";
-      return false;
-    }
+    if (!e || e->isDirectory || e->size == 0) missing.push_back(rel);
   }
-  return true;
+  if (missing.empty()) return true;
+  *error = what + " lacks " + std::to_string(missing.size()) + " of the " +
+           std::to_string(CriticalGameFilesA().size()) +
+           " files the loader requires (missing or empty); the loader would reject the "
+           "installation:";
+  for (const std::string& rel : missing) *error += "\n  " + rel;
+  return false;
 }
 
 std::string Canonical(const std::string& path) {
@@ -52,8 +52,9 @@ bool IsInside(const std::string& inner, const std::string& dir) {
 }
 
 // The bundle token of a build, computed exactly as the loader computes it for an installation.
+// *missingDlls receives the listed DLLs the build does not hold.
 bool BuildToken(plat::IPlatform& platform, const std::string& hostDir, const BundleTokenKey& key,
-                std::string* token, size_t* dllsFound, std::string* error) {
+                std::string* token, std::vector<std::string>* missingDlls, std::string* error) {
   std::u16string dir = platform.FromHostPathW(Canonical(hostDir));
   if (dir.empty()) {
     *error = "the build folder is on no drive of the platform layer: " + hostDir;
@@ -62,7 +63,10 @@ bool BuildToken(plat::IPlatform& platform, const std::string& hostDir, const Bun
   if (dir.back() != u'\\') dir += u'\\';
   DllDigestTable().clear();
   ScanDllDigestsW(platform, dir, u"");
-  *dllsFound = DllDigestTable().size();
+  missingDlls->clear();
+  for (std::string_view name : DigestedDllNamesA()) {
+    if (DllDigestTable().count(std::string(name)) == 0) missingDlls->emplace_back(name);
+  }
   *token = ComputeBundleTokenFrom(DllDigestTable(), key);
   DllDigestTable().clear();
   if (token->empty()) {
@@ -70,6 +74,12 @@ bool BuildToken(plat::IPlatform& platform, const std::string& hostDir, const Bun
     return false;
   }
   return true;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
 }
 
 // Entries of a full package: everything but a top-level version.xml, which the package's own
@@ -91,6 +101,16 @@ bool ExecBitsDiffer(const BuildEntry& a, const BuildEntry& b) {
   return ((a.mode & 0111u) != 0) != ((b.mode & 0111u) != 0);
 }
 
+void CountEntries(const std::vector<const BuildEntry*>& entries, PackageInfo* info) {
+  info->files = 0;
+  info->contentBytes = 0;
+  for (const BuildEntry* e : entries) {
+    if (e->isDirectory) continue;
+    ++info->files;
+    info->contentBytes += e->size;
+  }
+}
+
 bool EnsureParent(const std::string& outDir, const std::string& name, std::string* error) {
   std::error_code ec;
   fs::create_directories(fs::path(outDir + "/" + name).parent_path(), ec);
@@ -101,37 +121,102 @@ bool EnsureParent(const std::string& outDir, const std::string& name, std::strin
   return true;
 }
 
-bool WriteOne(const std::string& outDir, PackageInfo* info,
-              const std::vector<const BuildEntry*>& entries, std::vector<std::string>* warnings,
-              std::string* error) {
-  if (!EnsureParent(outDir, info->name, error)) return false;
+// One package to write, on whichever packing thread takes it.
+struct PackageTask {
+  PackageInfo* info = nullptr;
+  std::vector<const BuildEntry*> entries;
+  int64_t mtime = 0;  // of the package's version.xml
+  bool ok = false;
+  bool padded = false;
+  std::string error;
+};
+
+// Writes <name>.part (padded up to the loader's minimum size), compares it with a package of
+// the same name already in the folder, and renames it into place. The .part file never stays.
+bool WriteOne(const std::string& outDir, PackageTask* task, PackageWriteControl control) {
+  PackageInfo* info = task->info;
+  if (!EnsureParent(outDir, info->name, &task->error)) return false;
   const std::string path = outDir + "/" + info->name;
-  std::error_code ec;
+  const std::string part = path + ".part";
+  control.versionXmlMtime = task->mtime;
+  PackageDigest digest;
   size_t padding = 0;
   // A package under the loader's minimum would fail on every player's machine: write it again
   // with a larger padding until it is big enough (two rounds suffice in practice).
   for (int round = 0; round < 4; ++round) {
-    if (!WritePackage(path, entries, PackageVersionXml(info->versionCode, padding), error)) {
+    if (!WritePackageFile(part, task->entries, PackageVersionXml(info->versionCode, padding),
+                          control, &digest, &task->error)) {
+      std::remove(part.c_str());
       return false;
     }
-    info->bytes = fs::file_size(path, ec);
-    if (ec) {
-      *error = "cannot read the size of " + path;
-      return false;
-    }
-    if (info->bytes >= kMinPackageBytes) break;
+    if (digest.bytes >= kMinPackageBytes) break;
     padding = padding == 0 ? 14000 : padding * 2;
   }
-  if (info->bytes < kMinPackageBytes) {
-    *error = info->name + " stays under the loader's minimum package size";
+  if (digest.bytes < kMinPackageBytes) {
+    std::remove(part.c_str());
+    task->error = info->name + " stays under the loader's minimum package size";
     return false;
   }
-  if (padding > 0) {
-    warnings->push_back(info->name + " was padded to the loader's minimum package size of " +
-                        std::to_string(kMinPackageBytes) + " bytes");
+  task->padded = padding > 0;
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    info->existed = true;
+    std::string oldSha;
+    uint64_t oldBytes = 0;
+    info->replacedOtherBytes = !FileSha256(path, &oldSha, &oldBytes) ||
+                               oldBytes != digest.bytes || oldSha != digest.sha256;
   }
-  info->files = 0;
-  for (const BuildEntry* e : entries) info->files += e->isDirectory ? 0 : 1;
+  if (std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    task->error = "cannot rename " + part + " to " + path;
+    return false;
+  }
+  info->written = true;
+  info->bytes = digest.bytes;
+  info->sha256 = digest.sha256;
+  return true;
+}
+
+// Writes the packages, the largest first, on as many threads as there are cores and packages
+// (libarchive's 7z writer compresses each package on one core). The first failure stops the
+// others; packages already complete stay (the manifest is not written, so nothing serves them).
+bool WritePackages(const std::string& outDir, std::vector<PackageTask>* tasks,
+                   PackControl* control, std::string* error) {
+  std::sort(tasks->begin(), tasks->end(), [](const PackageTask& a, const PackageTask& b) {
+    return a.info->contentBytes > b.info->contentBytes;
+  });
+  std::atomic<bool> failed{false};
+  std::atomic<size_t> next{0};
+  PackageWriteControl writeControl;
+  writeControl.bytesDone = control ? &control->bytesDone : nullptr;
+  writeControl.cancel = control ? control->cancel : nullptr;
+  writeControl.stop = &failed;
+  auto worker = [&]() {
+    for (size_t i = next.fetch_add(1); i < tasks->size(); i = next.fetch_add(1)) {
+      PackageTask& task = (*tasks)[i];
+      task.ok = WriteOne(outDir, &task, writeControl);
+      if (!task.ok) failed.store(true);
+    }
+  };
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t threads = std::min(cores, tasks->size());
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+
+  // Report the failure that caused the stop, not the packages it stopped.
+  const PackageTask* firstFailure = nullptr;
+  for (const PackageTask& task : *tasks) {
+    if (task.ok) continue;
+    if (!firstFailure || (firstFailure->error == kPackStopped && task.error != kPackStopped)) {
+      firstFailure = &task;
+    }
+  }
+  if (firstFailure) {
+    *error = firstFailure->error;
+    return false;
+  }
   return true;
 }
 
@@ -148,11 +233,6 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
   return ok;
 }
 
-std::string BaseWithSlash(const std::string& base) {
-  if (base.empty() || base.back() == '/') return base;
-  return base + "/";
-}
-
 // A literal text used inside a printf-style setting: "%" must be doubled.
 std::string EscapePercent(const std::string& text) {
   std::string out;
@@ -164,7 +244,7 @@ std::string EscapePercent(const std::string& text) {
 }
 
 // The setting.ini value of a package address format, checked with the loader's own expansion:
-// it must fit the loader's 127-character limit and name the file just written.
+// it must fit the loader's 127-character limit and name the file of that version.
 bool UrlSetting(const std::string& base, const std::string& format, const std::string& name,
                 int32_t version, std::string* value, std::string* error) {
   *value = EscapePercent(base) + format;
@@ -182,7 +262,9 @@ bool UrlSetting(const std::string& base, const std::string& format, const std::s
 }
 
 struct Formats {
-  std::string full, inc, test;  // expanded names
+  std::string full, inc, test;  // expanded names of the packages of this release
+  std::string incNext, testNext;  // the same formats expanded for the setting-line checks
+  int32_t testCheckVersion = 0;
 };
 
 bool CheckOptions(const PackOptions& o, Formats* names, std::string* error) {
@@ -195,21 +277,26 @@ bool CheckOptions(const PackOptions& o, Formats* names, std::string* error) {
     return false;
   }
   if (!ExpandPackageName(o.packageFormat, o.versionCode, &names->full, error)) return false;
-  if (!o.prevBuildDir.empty() &&
-      !ExpandPackageName(o.incFormat, o.versionCode, &names->inc, error)) {
-    return false;
-  }
+  // Every format ends up in the setting lines, whether this release has such a package or not.
+  if (!ExpandPackageName(o.incFormat, o.versionCode, &names->incNext, error)) return false;
+  if (!o.prevBuildDir.empty()) names->inc = names->incNext;
   if (!o.testBuildDir.empty()) {
     if (o.testVersionCode <= o.versionCode) {
       // The loader offers a test version only when its code is above the current one.
       *error = "the test version code must be above the version code";
       return false;
     }
-    if (!ExpandPackageName(o.testFormat, o.testVersionCode, &names->test, error)) return false;
   } else if (o.testVersionCode != 0) {
     *error = "a test version code needs a test build folder";
     return false;
   }
+  names->testCheckVersion =
+      o.testVersionCode != 0 ? o.testVersionCode
+                             : (o.versionCode < 2147483647 ? o.versionCode + 1 : o.versionCode);
+  if (!ExpandPackageName(o.testFormat, names->testCheckVersion, &names->testNext, error)) {
+    return false;
+  }
+  if (!o.testBuildDir.empty()) names->test = names->testNext;
   const std::string all[] = {names->full, names->inc, names->test};
   for (int i = 0; i < 3; ++i) {
     if (all[i] == "version.xml") {
@@ -233,6 +320,105 @@ bool CheckOptions(const PackOptions& o, Formats* names, std::string* error) {
     }
   }
   return true;
+}
+
+// The release against what the folder serves now: no player may be moved back to an older
+// version by accident, and a test version that is withdrawn must be stopped explicitly.
+bool CheckAgainstPrevious(const PackOptions& o, PackResult* r, std::string* error) {
+  const PreviousRelease& p = r->previous;
+  r->republished = false;
+  if (!p.usable) return true;
+  const uint32_t version = static_cast<uint32_t>(o.versionCode);
+  const uint32_t test = static_cast<uint32_t>(o.testVersionCode);
+  const uint32_t offered = p.OfferedTestVersion();
+  if (version < p.bundleVersionCode) {
+    if (!o.allowDowngrade) {
+      *error = "the server folder serves version " + std::to_string(p.bundleVersionCode) +
+               "; version " + std::to_string(version) +
+               " is below it and would move players back (give --allow-downgrade if that is "
+               "what you mean)";
+      return false;
+    }
+    r->warnings.push_back("version " + std::to_string(version) + " replaces the folder's version " +
+                          std::to_string(p.bundleVersionCode) + " (--allow-downgrade)");
+  }
+  if (test != 0 && offered != 0 && test < offered) {
+    if (!o.allowDowngrade) {
+      *error = "the server folder offers test version " + std::to_string(offered) +
+               "; test version " + std::to_string(test) +
+               " is below it (give --allow-downgrade if that is what you mean)";
+      return false;
+    }
+    r->warnings.push_back("test version " + std::to_string(test) +
+                          " replaces the folder's test version " + std::to_string(offered) +
+                          " (--allow-downgrade)");
+  }
+  r->republished = version == p.bundleVersionCode;
+  // Players who installed the withdrawn test version are offered it again on every start while
+  // it is above the current version and above testStopVersionCode.
+  if (test == 0 && offered != 0 && offered > version &&
+      offered > static_cast<uint32_t>(o.testStopVersionCode)) {
+    r->warnings.push_back(
+        "the folder offered test version " + std::to_string(offered) +
+        ", which this release drops; players who installed it keep being offered it until a "
+        "release carries --test-stop " + std::to_string(offered) + " (or a version of " +
+        std::to_string(offered) + " or above)");
+  }
+  return true;
+}
+
+// The setting.ini lines of a loader for this server. All three package formats are always
+// there: a loader's settings are written once and must serve every later release.
+bool MakeSettingLines(const PackOptions& o, const Formats& names, PackResult* r,
+                      std::string* error) {
+  std::string base = "http://SERVER/PATH/";
+  if (!o.baseUrl.empty()) {
+    if (!NormalizeBaseUrl(o.baseUrl, &base, error)) {
+      *error = "--base-url " + o.baseUrl + ": " + *error;
+      return false;
+    }
+  }
+  SettingLine full{"package_url_format", "", ""};
+  SettingLine inc{"package_inc_url_format", "", ""};
+  SettingLine test{"package_test_url_format", "", ""};
+  if (!UrlSetting(base, o.packageFormat, names.full, o.versionCode, &full.value, error) ||
+      !UrlSetting(base, o.incFormat, names.incNext, o.versionCode, &inc.value, error) ||
+      !UrlSetting(base, o.testFormat, names.testNext, names.testCheckVersion, &test.value,
+                  error)) {
+    return false;
+  }
+  if (o.prevBuildDir.empty()) {
+    inc.note = "this release has no incremental package; later releases put theirs here";
+  }
+  if (o.testBuildDir.empty()) {
+    test.note = "this release has no test package; later releases put theirs here";
+  }
+  r->settings.clear();
+  r->settings.push_back({"version_url", base + "version.xml", ""});
+  r->settings.push_back(full);
+  r->settings.push_back(inc);
+  r->settings.push_back(test);
+  if (o.tokenKeyGiven) {
+    static const char* kHex = "0123456789abcdef";
+    std::string key;
+    for (uint8_t b : o.tokenKey) {
+      key += kHex[b >> 4];
+      key += kHex[b & 15];
+    }
+    r->settings.push_back({"bundle_token_key", key, ""});
+  }
+  return true;
+}
+
+bool Cancelled(const PackControl* control) {
+  return control && control->cancel && control->cancel->load();
+}
+
+void SetPhase(PackControl* control, PackPhase phase, uint64_t total) {
+  if (!control) return;
+  control->bytesDone.store(0);
+  control->bytesTotal.store(total);
+  control->phase.store(phase);
 }
 
 }  // namespace
@@ -284,44 +470,46 @@ std::string ServerManifestXml(uint32_t bundleVersionCode, uint32_t incVersionCod
 }
 
 bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
-                std::string* error) {
+                std::string* error, PackControl* control) {
   *r = PackResult();
+  SetPhase(control, PackPhase::Checking, 0);
   Formats names;
   if (!CheckOptions(o, &names, error)) return false;
-
-  // Check the setting lines against the loader's address rules before publishing.
-  if (!o.baseUrl.empty()) {
-    const std::string base = BaseWithSlash(o.baseUrl);
-    std::string value;
-    if (!UrlSetting(base, o.packageFormat, names.full, o.versionCode, &value, error)) return false;
-    if (!names.inc.empty() &&
-        !UrlSetting(base, o.incFormat, names.inc, o.versionCode, &value, error)) {
-      return false;
-    }
-    if (!names.test.empty() &&
-        !UrlSetting(base, o.testFormat, names.test, o.testVersionCode, &value, error)) {
-      return false;
-    }
+  if (!MakeSettingLines(o, names, r, error)) return false;
+  r->previous = ReadPreviousRelease(o.outDir);
+  if (!CheckAgainstPrevious(o, r, error)) return false;
+  if (r->previous.exists && !r->previous.usable) {
+    r->warnings.push_back("the folder's version.xml is not usable by the loader; it is replaced");
   }
 
   // Read and check every input before anything is written.
   BuildTree build, prev, test;
-  if (!ReadBuildTree(o.buildDir, &build, error)) return false;
+  if (!ListBuildTree(o.buildDir, &build, error)) return false;
+  if (!o.prevBuildDir.empty() && !ListBuildTree(o.prevBuildDir, &prev, error)) return false;
+  if (!o.testBuildDir.empty() && !ListBuildTree(o.testBuildDir, &test, error)) return false;
   if (!CheckCriticalFiles(build, "the build", error)) return false;
-  if (!o.prevBuildDir.empty() && !ReadBuildTree(o.prevBuildDir, &prev, error)) return false;
-  if (!o.testBuildDir.empty()) {
-    if (!ReadBuildTree(o.testBuildDir, &test, error)) return false;
-    if (!CheckCriticalFiles(test, "the test build", error)) return false;
+  if (!o.testBuildDir.empty() && !CheckCriticalFiles(test, "the test build", error)) return false;
+  SetPhase(control, PackPhase::Reading, build.fileBytes + prev.fileBytes + test.fileBytes);
+  ReadControl readControl;
+  readControl.bytesDone = control ? &control->bytesDone : nullptr;
+  readControl.cancel = control ? control->cancel : nullptr;
+  for (BuildTree* tree : {&build, &prev, &test}) {
+    if (!tree->root.empty() && !DigestBuildTree(tree, readControl, error)) return false;
   }
 
-  size_t dlls = 0;
-  if (!BuildToken(platform, o.buildDir, o.tokenKey, &r->bundleToken, &dlls, error)) return false;
-  if (dlls < 4) {
-    r->warnings.push_back("only " + std::to_string(dlls) +
-                          " of the four digested DLLs are in the build; the token covers those");
+  std::vector<std::string> missingDlls;
+  if (!BuildToken(platform, o.buildDir, o.tokenKey, &r->bundleToken, &missingDlls, error)) {
+    return false;
+  }
+  if (!missingDlls.empty()) {
+    r->warnings.push_back("the build lacks " + std::to_string(missingDlls.size()) + " of the " +
+                          std::to_string(DigestedDllNamesA().size()) +
+                          " digested DLLs (" + JoinNames(missingDlls) +
+                          "); the bundle token covers the others");
   }
   if (!o.testBuildDir.empty()) {
-    if (!BuildToken(platform, o.testBuildDir, o.tokenKey, &r->testBundleToken, &dlls, error)) {
+    if (!BuildToken(platform, o.testBuildDir, o.tokenKey, &r->testBundleToken, &missingDlls,
+                    error)) {
       return false;
     }
     if (r->testBundleToken != r->bundleToken && o.bundleCheck) {
@@ -332,31 +520,31 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
     }
   }
 
-  std::error_code ec;
-  fs::create_directories(o.outDir, ec);
-  if (ec) {
-    *error = "cannot create the server folder " + o.outDir + ": " + ec.message();
-    return false;
-  }
-
+  // What each package holds.
+  std::vector<PackageTask> tasks;
   bool hadVersionXml = false;
-  const std::vector<const BuildEntry*> fullEntries = FullEntries(build, &hadVersionXml);
+  PackageTask fullTask;
+  fullTask.entries = FullEntries(build, &hadVersionXml);
+  fullTask.mtime = build.newestMtime;
+  fullTask.info = &r->full;
   if (hadVersionXml) {
     r->warnings.push_back("the build's own version.xml was replaced by the package's");
   }
+  r->full.kind = PackageKind::Full;
   r->full.name = names.full;
   r->full.versionCode = static_cast<uint32_t>(o.versionCode);
-  if (!WriteOne(o.outDir, &r->full, fullEntries, &r->warnings, error)) return false;
-
+  CountEntries(fullTask.entries, &r->full);
   if (!o.prevBuildDir.empty()) {
-    std::vector<const BuildEntry*> incEntries;
-    for (const BuildEntry* e : fullEntries) {
+    PackageTask incTask;
+    incTask.mtime = build.newestMtime;
+    incTask.info = &r->inc;
+    for (const BuildEntry* e : fullTask.entries) {
       const BuildEntry* old = FindEntry(prev, e->relPath);
       if (!old || old->isDirectory != e->isDirectory) {
-        incEntries.push_back(e);
+        incTask.entries.push_back(e);
         if (!e->isDirectory) ++r->incAdded;
       } else if (!e->isDirectory && (old->digest != e->digest || ExecBitsDiffer(*old, *e))) {
-        incEntries.push_back(e);
+        incTask.entries.push_back(e);
         ++r->incChanged;
       }
     }
@@ -366,72 +554,90 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
       }
     }
     r->hasInc = true;
+    r->inc.kind = PackageKind::Incremental;
     r->inc.name = names.inc;
     r->inc.versionCode = static_cast<uint32_t>(o.versionCode);
-    if (!WriteOne(o.outDir, &r->inc, incEntries, &r->warnings, error)) return false;
+    CountEntries(incTask.entries, &r->inc);
+    tasks.push_back(std::move(incTask));
   }
-
   if (!o.testBuildDir.empty()) {
+    PackageTask testTask;
     bool testHadVersionXml = false;
-    const std::vector<const BuildEntry*> testEntries = FullEntries(test, &testHadVersionXml);
+    testTask.entries = FullEntries(test, &testHadVersionXml);
+    testTask.mtime = test.newestMtime;
+    testTask.info = &r->test;
     r->hasTest = true;
+    r->test.kind = PackageKind::Test;
     r->test.name = names.test;
     r->test.versionCode = static_cast<uint32_t>(o.testVersionCode);
-    if (!WriteOne(o.outDir, &r->test, testEntries, &r->warnings, error)) return false;
+    CountEntries(testTask.entries, &r->test);
+    tasks.push_back(std::move(testTask));
   }
+  tasks.push_back(std::move(fullTask));
 
-  // The manifest goes last: until it is replaced, players keep getting the previous release.
   r->manifestXml = ServerManifestXml(
       static_cast<uint32_t>(o.versionCode), r->hasInc ? static_cast<uint32_t>(o.versionCode) : 0,
       static_cast<uint32_t>(o.testVersionCode), static_cast<uint32_t>(o.testStopVersionCode),
       o.bundleCheck, r->bundleToken);
 
-  return WriteTextFile(o.outDir + "/version.xml", r->manifestXml, error);
-}
+  if (o.dryRun) {
+    // Everything above was checked; say what a real run would find and leave the folder as it is.
+    r->partFilesRemoved = FindPartFiles(o.outDir);
+    std::error_code ec;
+    for (PackageTask& task : tasks) task.info->existed = fs::exists(o.outDir + "/" + task.info->name, ec);
+    return true;
+  }
+  if (Cancelled(control)) {
+    *error = kPackInterrupted;
+    return false;
+  }
 
-std::string FormatSummary(const PackOptions& o, const PackResult& r) {
-  std::ostringstream s;
-  auto package = [&s](const char* what, const PackageInfo& p) {
-    s << "  " << what << p.name << "  version " << p.versionCode << ", " << p.files
-      << " files, " << p.bytes << " bytes\n";
-  };
-  s << "server folder: " << o.outDir << "\n";
-  s << "  version.xml: bundleVersionCode " << o.versionCode << ", incVersionCode "
-    << (r.hasInc ? o.versionCode : 0) << ", testVersionCode " << o.testVersionCode
-    << ", testStopVersionCode " << o.testStopVersionCode << ", buldleCheck "
-    << (o.bundleCheck ? "true" : "false") << "\n";
-  s << "  bundle token (buldleTok): " << r.bundleToken << "\n";
-  package("full package:        ", r.full);
-  if (r.hasInc) {
-    package("incremental package: ", r.inc);
-    s << "    from version " << (o.versionCode - 1) << ": " << r.incAdded << " added, "
-      << r.incChanged << " changed\n";
-    if (!r.removed.empty()) {
-      s << "    removed since the previous build, but left on players' disks (the loader never "
-           "deletes files):\n";
-      for (const std::string& name : r.removed) s << "      " << name << "\n";
+  std::error_code ec;
+  fs::create_directories(o.outDir, ec);
+  if (ec) {
+    *error = "cannot create the server folder " + o.outDir + ": " + ec.message();
+    return false;
+  }
+  FolderLock lock;
+  if (!lock.Acquire(o.outDir, error)) return false;
+  // Under the lock, the folder may have moved on since it was first read.
+  const PreviousRelease seen = r->previous;
+  r->previous = ReadPreviousRelease(o.outDir);
+  if (r->previous.bundleVersionCode != seen.bundleVersionCode ||
+      r->previous.testVersionCode != seen.testVersionCode) {
+    *error = "the server folder's version.xml changed while the build was read; run again";
+    return false;
+  }
+
+  // Partial files of an interrupted run: never served as packages, so they go.
+  for (const std::string& rel : FindPartFiles(o.outDir)) {
+    if (fs::remove(o.outDir + "/" + rel, ec)) r->partFilesRemoved.push_back(rel);
+  }
+
+  SetPhase(control, PackPhase::Packing,
+           r->full.contentBytes + (r->hasInc ? r->inc.contentBytes : 0) +
+               (r->hasTest ? r->test.contentBytes : 0));
+  if (!WritePackages(o.outDir, &tasks, control, error)) {
+    if (Cancelled(control)) *error = kPackInterrupted;
+    return false;
+  }
+  for (const PackageTask& task : tasks) {
+    if (task.padded) {
+      r->warnings.push_back(task.info->name + " was padded to the loader's minimum package size of " +
+                            std::to_string(kMinPackageBytes) + " bytes");
+    }
+    if (task.info->replacedOtherBytes) {
+      r->warnings.push_back(
+          task.info->name + " replaced a package of the same name with other bytes: players, "
+          "caches and CDNs that fetched the old one keep it" +
+          (r->republished && task.info->kind == PackageKind::Full
+               ? "; players already on version " + std::to_string(o.versionCode) +
+                     " are not updated to the new files"
+               : std::string()));
     }
   }
-  if (r.hasTest) {
-    package("test package:        ", r.test);
-    s << "    test build token: " << r.testBundleToken << "\n";
-  }
-  for (const std::string& w : r.warnings) s << "warning: " << w << "\n";
 
-  const bool placeholder = o.baseUrl.empty();
-  const std::string base = placeholder ? "http://SERVER/PATH/" : BaseWithSlash(o.baseUrl);
-  s << "\nsetting.ini of a loader for this server";
-  if (placeholder) s << " (replace http://SERVER/PATH/ by the folder's address, or use --base-url)";
-  s << ":\n[vorbek]\n";
-  s << "version_url=" << base << "version.xml\n";
-  s << "package_url_format=" << EscapePercent(base) << o.packageFormat << "\n";
-  if (r.hasInc) s << "package_inc_url_format=" << EscapePercent(base) << o.incFormat << "\n";
-  if (r.hasTest) s << "package_test_url_format=" << EscapePercent(base) << o.testFormat << "\n";
-  if (o.tokenKeyGiven) {
-    static const char* kHex = "0123456789abcdef";
-    s << "bundle_token_key=";
-    for (uint8_t b : o.tokenKey) s << kHex[b >> 4] << kHex[b & 15];
-    s << "\n";
-  }
-  return s.str();
+  // The manifest goes last: until it is replaced, players keep getting the previous release.
+  SetPhase(control, PackPhase::Finishing, 0);
+  return WriteTextFile(o.outDir + "/version.xml", r->manifestXml, error);
 }

@@ -5,8 +5,9 @@
 #include <locale.h>
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
+
+#include "tools/vorbek-pack/sha256.h"
 
 namespace {
 
@@ -41,22 +42,57 @@ EntryPtr MakeHeader(const std::string& relPath, bool isDirectory, uint64_t size,
   return e;
 }
 
-bool CopyData(archive* a, const BuildEntry& entry, std::string* error) {
+// The archive's bytes go to the file through this sink, which also digests them: the SHA-256
+// of a package costs no second read.
+struct Sink {
+  std::FILE* file = nullptr;
+  Sha256 sha;
+  uint64_t bytes = 0;
+  bool failed = false;
+};
+
+la_ssize_t SinkWrite(archive*, void* data, const void* buffer, size_t length) {
+  Sink* sink = static_cast<Sink*>(data);
+  if (std::fwrite(buffer, 1, length, sink->file) != length) {
+    sink->failed = true;
+    return -1;
+  }
+  sink->sha.Update(buffer, length);
+  sink->bytes += length;
+  return static_cast<la_ssize_t>(length);
+}
+
+// True (with the error text) when the write is to be given up.
+bool Cancelled(const PackageWriteControl& control, std::string* error) {
+  if (control.cancel && control.cancel->load(std::memory_order_relaxed)) {
+    *error = kPackInterrupted;
+    return true;
+  }
+  if (control.stop && control.stop->load(std::memory_order_relaxed)) {
+    *error = kPackStopped;
+    return true;
+  }
+  return false;
+}
+
+bool CopyData(archive* a, const BuildEntry& entry, const PackageWriteControl& control,
+              std::vector<char>* buffer, std::string* error) {
   std::FILE* f = std::fopen(entry.hostPath.c_str(), "rb");
   if (!f) {
     *error = "cannot read " + entry.relPath;
     return false;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f, &std::fclose);
-  std::vector<char> buffer(1 << 20);
   uint64_t total = 0;
   size_t n = 0;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) {
-    if (archive_write_data(a, buffer.data(), n) != static_cast<la_ssize_t>(n)) {
+  while ((n = std::fread(buffer->data(), 1, buffer->size(), f)) > 0) {
+    if (archive_write_data(a, buffer->data(), n) != static_cast<la_ssize_t>(n)) {
       *error = LibError(a, "cannot pack " + entry.relPath);
       return false;
     }
     total += n;
+    if (control.bytesDone) control.bytesDone->fetch_add(n, std::memory_order_relaxed);
+    if (Cancelled(control, error)) return false;
   }
   // The header promised entry.size bytes: a file that changed while being packed is an error.
   if (std::ferror(f) || total != entry.size) {
@@ -67,11 +103,12 @@ bool CopyData(archive* a, const BuildEntry& entry, std::string* error) {
 }
 
 bool WriteAll(archive* a, const std::vector<const BuildEntry*>& entries,
-              const std::string& versionXml, std::string* error) {
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+              const std::string& versionXml, const PackageWriteControl& control,
+              std::string* error) {
   // version.xml first: the package's version travels at the top of the archive.
   {
-    EntryPtr header = MakeHeader("version.xml", false, versionXml.size(), 0644, now);
+    EntryPtr header =
+        MakeHeader("version.xml", false, versionXml.size(), 0644, control.versionXmlMtime);
     if (archive_write_header(a, header.get()) != ARCHIVE_OK ||
         archive_write_data(a, versionXml.data(), versionXml.size()) !=
             static_cast<la_ssize_t>(versionXml.size())) {
@@ -79,14 +116,16 @@ bool WriteAll(archive* a, const std::vector<const BuildEntry*>& entries,
       return false;
     }
   }
+  std::vector<char> buffer(1 << 20);
   for (const BuildEntry* entry : entries) {
+    if (Cancelled(control, error)) return false;
     EntryPtr header =
         MakeHeader(entry->relPath, entry->isDirectory, entry->size, entry->mode, entry->mtime);
     if (archive_write_header(a, header.get()) != ARCHIVE_OK) {
       *error = LibError(a, "cannot pack " + entry->relPath);
       return false;
     }
-    if (!entry->isDirectory && !CopyData(a, *entry, error)) return false;
+    if (!entry->isDirectory && !CopyData(a, *entry, control, &buffer, error)) return false;
   }
   if (archive_write_close(a) != ARCHIVE_OK) {
     *error = LibError(a, "cannot finish the package");
@@ -120,32 +159,50 @@ class Utf8ThreadLocale {
 
 }  // namespace
 
-bool WritePackage(const std::string& archivePath, const std::vector<const BuildEntry*>& entries,
-                  const std::string& versionXml, std::string* error) {
-  const std::string partPath = archivePath + ".part";
+bool WritePackageFile(const std::string& path, const std::vector<const BuildEntry*>& entries,
+                      const std::string& versionXml, const PackageWriteControl& control,
+                      PackageDigest* digest, std::string* error) {
   Utf8ThreadLocale utf8;
   if (!utf8.ok()) {
     *error = "the C.UTF-8 locale is not available for the entry names";
     return false;
   }
   ArchivePtr a(archive_write_new());
+  const std::string level = std::to_string(kPackageCompressionLevel);
   if (!a || archive_write_set_format_7zip(a.get()) != ARCHIVE_OK ||
-      archive_write_set_format_option(a.get(), "7zip", "compression", "lzma2") != ARCHIVE_OK) {
+      archive_write_set_format_option(a.get(), "7zip", "compression", "lzma2") != ARCHIVE_OK ||
+      archive_write_set_format_option(a.get(), "7zip", "compression-level", level.c_str()) !=
+          ARCHIVE_OK ||
+      // No zero padding after the archive: the file ends where the 7z data ends.
+      archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK) {
     *error = "the 7z writer with LZMA2 is not available";
     return false;
   }
-  if (archive_write_open_filename(a.get(), partPath.c_str()) != ARCHIVE_OK) {
-    *error = LibError(a.get(), "cannot create " + partPath);
+  Sink sink;
+  sink.file = std::fopen(path.c_str(), "wb");
+  if (!sink.file) {
+    *error = "cannot create " + path;
     return false;
   }
-  bool ok = WriteAll(a.get(), entries, versionXml, error);
-  a.reset();  // frees the writer and closes the file
-  if (ok && std::rename(partPath.c_str(), archivePath.c_str()) != 0) {
-    *error = "cannot rename " + partPath + " to " + archivePath;
+  if (archive_write_open2(a.get(), &sink, nullptr, &SinkWrite, nullptr, nullptr) != ARCHIVE_OK) {
+    std::fclose(sink.file);
+    *error = LibError(a.get(), "cannot create " + path);
+    return false;
+  }
+  bool ok = WriteAll(a.get(), entries, versionXml, control, error);
+  a.reset();  // frees the writer; everything it had was handed to the sink by the close
+  if (std::fclose(sink.file) != 0 || sink.failed) {
+    if (ok) *error = "cannot write " + path + " (disk full?)";
     ok = false;
   }
-  if (!ok) std::remove(partPath.c_str());
-  return ok;
+  if (!ok) return false;
+  digest->bytes = sink.bytes;
+  digest->sha256 = sink.sha.HexDigest();
+  if (digest->sha256.empty()) {
+    *error = "cannot compute the SHA-256 of " + path;
+    return false;
+  }
+  return true;
 }
 
 std::string PackageVersionXml(uint32_t versionCode, size_t paddingChars) {

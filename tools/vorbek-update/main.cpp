@@ -13,16 +13,25 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   UpdateOptions options;
   std::string error;
-  if (!ParseUpdateOptions(args, &options, &error)) {
-    std::fprintf(stderr, "vorbek-update: %s\n%s", error.c_str(), kUpdateUsage);
-    return 2;
+  switch (ParseUpdateOptions(args, &options, &error)) {
+    case ParseOutcome::Help:
+      std::fputs(UpdateUsage().c_str(), stdout);
+      return kExitOk;
+    case ParseOutcome::Version:
+      std::fputs(ToolVersionLine("vorbek-update").c_str(), stdout);
+      return kExitOk;
+    case ParseOutcome::UsageError:
+      std::fprintf(stderr, "vorbek-update: %s\n%s", error.c_str(), UpdateUsage().c_str());
+      return kExitUsage;
+    case ParseOutcome::Run:
+      break;
   }
 
   SettingsOverridePlatform platform(plat::MachineConfig::FromEnvironment());
   if (!options.settingsFile.empty() && !platform.SetSettingsFile(options.settingsFile)) {
     std::fprintf(stderr, "vorbek-update: cannot read the settings file %s\n%s",
-                 options.settingsFile.c_str(), kUpdateUsage);
-    return 2;
+                 options.settingsFile.c_str(), UpdateUsage().c_str());
+    return kExitUsage;
   }
 
   SessionConsole console;

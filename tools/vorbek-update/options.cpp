@@ -1,53 +1,47 @@
 #include "tools/vorbek-update/options.h"
 
-const char kUpdateUsage[] =
-    "usage: vorbek-update [--settings FILE] [--accept-test | --decline-test] [--start-game TAIL]\n"
-    "  --settings FILE    read the settings from FILE instead of setting.ini beside the program\n"
-    "  --accept-test      install and use the test version when the server offers one\n"
-    "  --decline-test     stay on the normal version when a test version is offered\n"
-    "  --start-game TAIL  after a successful update start vorbek.exe with TAIL as its arguments\n"
-    "Exit code 0: up to date; 1: the update failed (see the last line, \"status N\"); 2: usage.\n";
+namespace {
 
-bool ParseUpdateOptions(const std::vector<std::string>& args, UpdateOptions* options,
-                        std::string* error) {
-  UpdateOptions result;
-  bool haveSettings = false;
-  bool haveTestChoice = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--settings" || arg == "--start-game") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        *error = arg + " needs a non-empty value";
-        return false;
-      }
-      const std::string& value = args[++i];
-      if (arg == "--settings") {
-        if (haveSettings) {
-          *error = "--settings given twice";
-          return false;
-        }
-        haveSettings = true;
-        result.settingsFile = value;
-      } else {
-        if (result.startGame) {
-          *error = "--start-game given twice";
-          return false;
-        }
-        result.startGame = true;
-        result.gameTail = value;
-      }
-    } else if (arg == "--accept-test" || arg == "--decline-test") {
-      if (haveTestChoice) {
-        *error = "give at most one of --accept-test and --decline-test";
-        return false;
-      }
-      haveTestChoice = true;
-      result.testChoice = arg == "--accept-test" ? TestChoice::Accept : TestChoice::Decline;
-    } else {
-      *error = "unknown argument: " + arg;
-      return false;
-    }
+const std::vector<OptionDef>& UpdateOptionDefs() {
+  using O = OptionDef;
+  static const std::vector<OptionDef> table = {
+      O::Value("--settings", "FILE", "read the settings from FILE instead of setting.ini beside the program"),
+      O::Flag("--accept-test", "install and use the test version when the server offers one"),
+      O::Flag("--decline-test", "stay on the normal version when a test version is offered"),
+      O::Value("--start-game", "TAIL", "after a successful update start vorbek.exe with TAIL as its arguments"),
+      O::Flag("--help", "this text (also -h); --version alone prints the program's version"),
+  };
+  return table;
+}
+
+}  // namespace
+
+std::string UpdateUsage() {
+  return "usage: vorbek-update [--settings FILE] [--accept-test | --decline-test] [--start-game TAIL]\n"
+         "Updates the game installation the way the loader does, without a window.\n" +
+         OptionsHelp(UpdateOptionDefs()) +
+         "Progress: on a terminal a bar; otherwise lines \"progress N PHASE [BYTES bytes]\", N in\n"
+         "1/10000 (10000: finished), PHASE one of version, checking, package, unpacking, done, failed.\n"
+         "Exit code 0: up to date (the line before the last says what was done); 1: the update\n"
+         "failed (see the last line, \"status N\"); 2: usage; 3: updated, but the game could not be\n"
+         "started (--start-game).\n";
+}
+
+ParseOutcome ParseUpdateOptions(const std::vector<std::string>& args, UpdateOptions* options,
+                                std::string* error) {
+  ParsedArgs parsed;
+  const ParseOutcome outcome = ParseArgs(UpdateOptionDefs(), 0, args, &parsed, error);
+  if (outcome != ParseOutcome::Run) return outcome;
+  if (parsed.Has("--accept-test") && parsed.Has("--decline-test")) {
+    *error = "give at most one of --accept-test and --decline-test";
+    return ParseOutcome::UsageError;
   }
+  UpdateOptions result;
+  result.settingsFile = parsed.Text("--settings");
+  if (parsed.Has("--accept-test")) result.testChoice = TestChoice::Accept;
+  if (parsed.Has("--decline-test")) result.testChoice = TestChoice::Decline;
+  result.startGame = parsed.Has("--start-game");
+  result.gameTail = parsed.Text("--start-game");
   *options = std::move(result);
-  return true;
+  return ParseOutcome::Run;
 }

@@ -1,10 +1,14 @@
 // Command line of vorbek-update:
 //   vorbek-update [--settings FILE] [--accept-test | --decline-test] [--start-game TAIL]
-// Operators script this interface; keep it stable.
+//   vorbek-update --help | -h | --version
+// Operators script this interface; keep it stable. The conventions (help, version, unknown or
+// repeated options) are those of every operator tool (tools/cli/option_parser.h).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "tools/cli/option_parser.h"
 
 enum class TestChoice { Ask, Accept, Decline };
 
@@ -15,9 +19,14 @@ struct UpdateOptions {
   std::string gameTail;  // the loader command line handed to the game, byte for byte
 };
 
-// args are the arguments after the program name. False with a one-line reason in *error for
-// an unknown option, a missing or empty value, a repeated option, or both test answers.
-bool ParseUpdateOptions(const std::vector<std::string>& args, UpdateOptions* options,
-                        std::string* error);
+// Exit code of a successful update whose game could not be started (--start-game).
+constexpr int kExitGameNotStarted = 3;
 
-extern const char kUpdateUsage[];
+// args are the arguments after the program name. UsageError with a one-line reason in *error for
+// an unknown option, a missing or empty value, a repeated option, or both test answers; Help and
+// Version when those were asked for (nothing else is filled then).
+ParseOutcome ParseUpdateOptions(const std::vector<std::string>& args, UpdateOptions* options,
+                                std::string* error);
+
+// The usage text printed for --help and after a usage error.
+std::string UpdateUsage();

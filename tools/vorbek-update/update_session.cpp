@@ -7,7 +7,8 @@
 
 #include "loader/install/settings.h"
 #include "loader/update/update_app.h"
-#include "tools/vorbek-update/progress_view.h"
+#include "tools/cli/progress_view.h"
+#include "tools/vorbek-update/run_outcome.h"
 #include "tools/vorbek-update/status_message.h"
 
 namespace {
@@ -88,7 +89,8 @@ int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
     std::string phase = "checking";
     std::optional<uint64_t> bytes;
     if (progress >= kProgressDone) {
-      phase = "done";
+      // The result is published before the progress: a failed run never shows "done".
+      phase = app.m_nResult.load(std::memory_order_acquire) == UPDATE_OK ? "done" : "failed";
     } else if (app.m_nVersionProgress.load(std::memory_order_acquire) < kProgressDone) {
       phase = "version";
     } else if (app.m_nExtractProgress.load(std::memory_order_acquire) > 0 ||
@@ -106,17 +108,23 @@ int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
   view.BreakLine();
 
   const int32_t result = app.m_nResult.load(std::memory_order_acquire);
+  int exitCode = result == UPDATE_OK ? kExitOk : kExitFailure;
   if (result != UPDATE_OK) {
     std::fprintf(console.out, "%s\n", StatusMessageUtf8(result).c_str());
-  } else if (options.startGame) {
-    // The game gets exactly the command line the loader gives it: the quoted program in the
-    // game directory, one blank, the launcher's line.
-    const std::string commandLine = "\"" + app.GetGamePath() + "vorbek.exe\" " + options.gameTail;
-    if (!platform.CreateProcessA(commandLine)) {
-      std::fprintf(console.err, "vorbek-update: the game could not be started: %s\n", commandLine.c_str());
+  } else {
+    std::fprintf(console.out, "%s\n", SuccessLine(platform, app).c_str());
+    if (options.startGame) {
+      // The game gets exactly the command line the loader gives it: the quoted program in the
+      // game directory, one blank, the launcher's line.
+      const std::string commandLine = "\"" + app.GetGamePath() + "vorbek.exe\" " + options.gameTail;
+      if (!platform.CreateProcessA(commandLine)) {
+        std::fprintf(console.err, "vorbek-update: the game could not be started: %s\n%s\n", commandLine.c_str(),
+                     GameStartHint(platform, app.GetGamePath()).c_str());
+        exitCode = kExitGameNotStarted;
+      }
     }
   }
   std::fprintf(console.out, "status %d\n", static_cast<int>(result));
   std::fflush(console.out);
-  return result == UPDATE_OK ? 0 : 1;
+  return exitCode;
 }

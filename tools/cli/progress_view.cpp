@@ -1,4 +1,4 @@
-#include "tools/vorbek-update/progress_view.h"
+#include "tools/cli/progress_view.h"
 
 #include <cinttypes>
 

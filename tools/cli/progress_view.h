@@ -1,6 +1,7 @@
-// How vorbek-update shows a run: a bar redrawn in place on a terminal, or one plain line per
-// change of whole percent or phase otherwise (logs, pipes, scripts). Main thread only; writes
-// only to the stream it was given.
+// How the operator tools show long work: a bar redrawn in place on a terminal, or one plain line
+// per change of whole percent or phase otherwise (logs, pipes, scripts). Shared by vorbek-update
+// and vorbek-pack so both draw the same bar. One thread only (the one that draws); writes only
+// to the stream it was given.
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,8 @@ class ProgressView {
 
   ProgressView(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
-  // progress in 1/10000; bytes: what the current download has written so far, when known.
+  // progress in 1/10000; bytes: what the current step has moved so far (downloaded, packed),
+  // when known; the speed is derived from it.
   void Show(int32_t progress, const std::string& phase, std::optional<uint64_t> bytes,
             Clock::time_point now);
   // Ends a bar line so that other output starts on a line of its own.
