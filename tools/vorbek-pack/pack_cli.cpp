@@ -46,7 +46,7 @@ std::string PackUsage() {
          "The same build gives the same package bytes (entries in name order, times from the\n"
          "build). On a terminal a progress bar is drawn on stderr. Exit code 0: written (or, with\n"
          "--dry-run, every check passed); 1: refused or failed (message on stderr); 2: usage;\n"
-         "130: interrupted (partial files removed).\n";
+         "130: interrupted by Ctrl-C (128 + the signal for others; partial files removed).\n";
 }
 
 ParseOutcome ParsePackArgs(const std::vector<std::string>& args, PackCommandLine* commandLine,

@@ -1,5 +1,6 @@
 #include "tools/vorbek-pack/pack_command.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -63,19 +64,19 @@ int RunPackCommand(plat::IPlatform& platform, const std::vector<std::string>& ar
   PackResult result;
   bool ok = false;
   if (console.errIsTerminal) {
-    std::thread job([&] { ok = RunPackJob(platform, commandLine.job, &result, &error, &control); });
-    ProgressView view(console.err, true);
-    // The job's thread ends on its own (also after an interrupt); draw until it has.
+    // The job runs on its own thread (it ends by itself, also after an interrupt); this thread
+    // draws until it has.
     std::atomic<bool> ended{false};
-    std::thread waiter([&] {
-      job.join();
+    std::thread job([&] {
+      ok = RunPackJob(platform, commandLine.job, &result, &error, &control);
       ended.store(true);
     });
+    ProgressView view(console.err, true);
     while (!ended.load()) {
       Draw(&view, control);
       std::this_thread::sleep_for(kRedrawPeriod);
     }
-    waiter.join();
+    job.join();
     view.Show(10000, ok ? "done" : "failed", std::nullopt, ProgressView::Clock::now());
     view.BreakLine();
   } else {

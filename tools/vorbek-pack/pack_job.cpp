@@ -360,8 +360,9 @@ bool CheckAgainstPrevious(const PackOptions& o, PackResult* r, std::string* erro
       offered > static_cast<uint32_t>(o.testStopVersionCode)) {
     r->warnings.push_back(
         "the folder offered test version " + std::to_string(offered) +
-        ", which this release drops; players who installed it keep being offered it until a "
-        "release carries --test-stop " + std::to_string(offered) + " (or a version of " +
+        ", which this release drops; players who installed it are offered it again on every "
+        "start (and taking it can fail, as the manifest names no test version) until a release "
+        "carries --test-stop " + std::to_string(offered) + " (or a version of " +
         std::to_string(offered) + " or above)");
   }
   return true;
