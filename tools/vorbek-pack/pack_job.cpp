@@ -411,6 +411,15 @@ bool MakeSettingLines(const PackOptions& o, const Formats& names, PackResult* r,
   return true;
 }
 
+// The server manifest of the release, composed once the packages are known (written, or in a
+// dry run counted): what it says about them comes from their PackageInfo.
+std::string ComposeManifest(const PackOptions& o, const PackResult& r) {
+  return ServerManifestXml(
+      static_cast<uint32_t>(o.versionCode), r.hasInc ? static_cast<uint32_t>(o.versionCode) : 0,
+      static_cast<uint32_t>(o.testVersionCode), static_cast<uint32_t>(o.testStopVersionCode),
+      o.bundleCheck, r.bundleToken);
+}
+
 bool Cancelled(const PackControl* control) {
   return control && control->cancel && control->cancel->load();
 }
@@ -576,12 +585,8 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
   }
   tasks.push_back(std::move(fullTask));
 
-  r->manifestXml = ServerManifestXml(
-      static_cast<uint32_t>(o.versionCode), r->hasInc ? static_cast<uint32_t>(o.versionCode) : 0,
-      static_cast<uint32_t>(o.testVersionCode), static_cast<uint32_t>(o.testStopVersionCode),
-      o.bundleCheck, r->bundleToken);
-
   if (o.dryRun) {
+    r->manifestXml = ComposeManifest(o, *r);
     // Everything above was checked; say what a real run would find and leave the folder as it is.
     r->partFilesRemoved = FindPartFiles(o.outDir);
     std::error_code ec;
@@ -640,5 +645,6 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
 
   // The manifest goes last: until it is replaced, players keep getting the previous release.
   SetPhase(control, PackPhase::Finishing, 0);
+  r->manifestXml = ComposeManifest(o, *r);
   return WriteTextFile(o.outDir + "/version.xml", r->manifestXml, error);
 }
