@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace plat {
@@ -25,6 +26,13 @@ enum class OpenMode {
   WriteTruncate,  // create or truncate, write only (fails on a read-only existing file)
   WriteNew,       // create a new file, fail when the name exists
 };
+
+// The OS error of the calling thread's last failed operation of this layer (GetLastError's
+// place): a failed open, write, close, delete, move, directory creation, or one the layer
+// refused itself (read-only file: permission denied; a folder where a file is meant: is a
+// directory). Take it right after the call that failed: a later call may replace it, and a
+// success does not clear it.
+std::error_code LastFileError();
 
 // An open file. Movable, not copyable; closes on destruction (without reporting errors: call
 // Close() to learn whether buffered data reached the disk).

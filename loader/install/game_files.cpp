@@ -46,16 +46,23 @@ int32_t QueryFileSizeW(plat::IPlatform& platform, const std::u16string& path) {
   return FileSizeLow32(platform, std::u16string_view(path));
 }
 
-bool CheckGameFilesA(plat::IPlatform& platform, const std::string& installDir) {
+bool CheckGameFilesA(plat::IPlatform& platform, const std::string& installDir, std::string* firstMissing) {
   for (std::string_view relative : kCriticalFilesA) {
-    if (QueryFileSizeA(platform, installDir + std::string(relative)) <= 0) return false;
+    if (QueryFileSizeA(platform, installDir + std::string(relative)) <= 0) {
+      if (firstMissing != nullptr) *firstMissing = relative;
+      return false;
+    }
   }
   return true;
 }
 
-bool CheckGameFilesW(plat::IPlatform& platform, const std::u16string& installDir) {
-  for (std::u16string_view relative : kCriticalFilesW) {
-    if (QueryFileSizeW(platform, installDir + std::u16string(relative)) <= 0) return false;
+bool CheckGameFilesW(plat::IPlatform& platform, const std::u16string& installDir, std::string* firstMissing) {
+  for (size_t i = 0; i < kCriticalFilesW.size(); ++i) {
+    if (QueryFileSizeW(platform, installDir + std::u16string(kCriticalFilesW[i])) <= 0) {
+      // The two lists hold the same ASCII names.
+      if (firstMissing != nullptr) *firstMissing = kCriticalFilesA[i];
+      return false;
+    }
   }
   return true;
 }

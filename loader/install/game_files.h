@@ -15,9 +15,12 @@ int32_t QueryFileSizeA(plat::IPlatform& platform, const std::string& path);
 int32_t QueryFileSizeW(plat::IPlatform& platform, const std::u16string& path);
 
 // True when all seven critical game files under the install directory (ending with a
-// backslash) have a size above 0; stops at the first missing one.
-bool CheckGameFilesA(plat::IPlatform& platform, const std::string& installDir);
-bool CheckGameFilesW(plat::IPlatform& platform, const std::u16string& installDir);
+// backslash) have a size above 0; stops at the first missing one, whose relative path goes to
+// *firstMissing when given.
+bool CheckGameFilesA(plat::IPlatform& platform, const std::string& installDir,
+                     std::string* firstMissing = nullptr);
+bool CheckGameFilesW(plat::IPlatform& platform, const std::u16string& installDir,
+                     std::string* firstMissing = nullptr);
 
 // The seven critical files in test order (narrow form, backslash separators), for tools that
 // check a build before it is packed.
@@ -53,5 +56,6 @@ std::string ComputeBundleTokenFrom(const std::map<std::string, std::string>& dig
 std::string ComputeBundleToken(const BundleTokenKey& key);
 
 // True when a process named "vorbek.exe" or "vorbek_pc_webview.exe" (ASCII case-insensitive,
-// whole name) runs; false also when the list cannot be read.
-bool IsGameRunning(plat::IPlatform& platform);
+// whole name) runs, with its name as listed in *which when given; false also when the list
+// cannot be read.
+bool IsGameRunning(plat::IPlatform& platform, std::string* which = nullptr);

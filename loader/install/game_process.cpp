@@ -15,13 +15,16 @@ std::string AsciiLower(std::string text) {
 
 }  // namespace
 
-bool IsGameRunning(plat::IPlatform& platform) {
+bool IsGameRunning(plat::IPlatform& platform, std::string* which) {
   std::vector<std::string> names;
   // A list that cannot be read counts as no game running.
   if (!platform.ListProcessNames(&names)) return false;
   for (const std::string& name : names) {
     const std::string lower = AsciiLower(name);
-    if (lower == "vorbek.exe" || lower == "vorbek_pc_webview.exe") return true;
+    if (lower == "vorbek.exe" || lower == "vorbek_pc_webview.exe") {
+      if (which != nullptr) *which = name;
+      return true;
+    }
   }
   return false;
 }

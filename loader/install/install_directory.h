@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/update_reason.h"
 #include "platform/platform.h"
 
 struct InstallDirectories {
@@ -15,6 +16,9 @@ struct InstallDirectories {
   std::u16string wstrAppPath;   // wide form, only when m_bUseW
   std::u16string wstrTestPath;  // wstrAppPath + "test\", only when m_bUseW
   bool m_bUseW = false;         // wide-path mode
+  // Set when the wanted install folder could not be created and the fixed-drive fallback was
+  // taken: the folder, the OS error, and the folder used instead. Not a failure by itself.
+  UpdateReason fallback;
 };
 
 InstallDirectories SelectInstallDirectory(plat::IPlatform& platform);

@@ -56,6 +56,11 @@ int SevenZipReader::Next(archive_entry** entry) {
   return r == ARCHIVE_OK ? 1 : -1;
 }
 
+std::string SevenZipReader::ErrorText() const {
+  const char* text = archive_ != nullptr ? archive_error_string(archive_) : nullptr;
+  return text != nullptr ? text : "";
+}
+
 int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer) {
   auto* reader = static_cast<SevenZipReader*>(self);
   *buffer = nullptr;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/files.h"
 
@@ -50,6 +51,8 @@ class SevenZipReader {
   int Next(archive_entry** entry);
   // The libarchive handle for reading the current entry's data; null before Open().
   archive* handle() { return archive_; }
+  // libarchive's message for the last failure ("" when it has none), for a person to read.
+  std::string ErrorText() const;
 
  private:
   static int64_t ReadCallback(archive* a, void* self, const void** buffer);

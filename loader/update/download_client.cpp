@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -29,26 +30,43 @@ struct TransferContext {
   plat::File* file = nullptr;
   std::unique_ptr<char[]> buffer;
   size_t used = 0;
+  uint64_t received = 0;
   bool writeFailed = false;
+  std::error_code writeError;  // the OS error of the failed write
+
+  void WriteFailed() {
+    writeFailed = true;
+    writeError = plat::LastFileError();
+  }
 
   bool Flush() {
     if (writeFailed) return false;
-    if (used != 0 && !file->Write(buffer.get(), used)) writeFailed = true;
+    if (used != 0 && !file->Write(buffer.get(), used)) WriteFailed();
     used = 0;
     return !writeFailed;
   }
+};
+
+// What libcurl knew about the transfer when it ended.
+struct CurlOutcome {
+  CURLcode result = CURLE_OK;
+  std::string errorText;  // libcurl's own words, or its text for the result code
+  long httpStatus = 0;
+  long redirects = 0;
+  std::string effectiveUrl;
 };
 
 size_t OnWrite(char* data, size_t size, size_t count, void* userdata) {
   auto* context = static_cast<TransferContext*>(userdata);
   size_t bytes = size * count;
   if (context->writeFailed) return CURL_WRITEFUNC_ERROR;
+  context->received += bytes;
   if (context->used + bytes > kWriteBufferBytes) {
     if (!context->Flush()) return CURL_WRITEFUNC_ERROR;
     // A piece as large as the buffer gains nothing from a copy.
     if (bytes >= kWriteBufferBytes) {
       if (!context->file->Write(data, bytes)) {
-        context->writeFailed = true;
+        context->WriteFailed();
         return CURL_WRITEFUNC_ERROR;
       }
       return count;
@@ -89,11 +107,18 @@ int OnDebug(CURL* /*handle*/, curl_infotype type, char* data, size_t size, void*
   return 0;
 }
 
-CURLcode Transfer(plat::IPlatform& platform, const std::string& url, TransferContext* context,
-                  std::atomic<int32_t>* progress, long stallSeconds) {
+CurlOutcome Transfer(plat::IPlatform& platform, const std::string& url, TransferContext* context,
+                     std::atomic<int32_t>* progress, long stallSeconds) {
+  CurlOutcome outcome;
   CURL* curl = curl_easy_init();
   // No handle means nothing was transferred; that is a failure, not an empty success.
-  if (!curl) return CURLE_FAILED_INIT;
+  if (!curl) {
+    outcome.result = CURLE_FAILED_INIT;
+    outcome.errorText = curl_easy_strerror(outcome.result);
+    return outcome;
+  }
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
@@ -111,48 +136,114 @@ CURLcode Transfer(plat::IPlatform& platform, const std::string& url, TransferCon
   // Below one byte per second for the whole window counts as a dead connection.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds < 1 ? 1L : stallSeconds);
-  CURLcode result = curl_easy_perform(curl);
+  outcome.result = curl_easy_perform(curl);
+  outcome.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(outcome.result);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.httpStatus);
+  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &outcome.redirects);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
+    outcome.effectiveUrl = effective;
+  }
   curl_easy_cleanup(curl);
-  return result;
+  return outcome;
+}
+
+// Why a transfer that libcurl ended with an error failed, in the words of the reason type.
+UpdateReason TransferFailure(const CurlOutcome& outcome, const std::string& address) {
+  const std::string curlText = SafeText(outcome.errorText);
+  switch (outcome.result) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // Only a redirect can lead to another scheme once the first request went out.
+      if (outcome.redirects > 0) {
+        return UpdateReason(UpdateCause::kRedirectRefused, address,
+                            "redirected to " + SafeAddress(outcome.effectiveUrl) + ": " + curlText);
+      }
+      break;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return UpdateReason(UpdateCause::kRedirectRefused, address,
+                          curlText + ", the next one to " + SafeAddress(outcome.effectiveUrl));
+    case CURLE_OPERATION_TIMEDOUT:
+      return UpdateReason(UpdateCause::kTransferStalled, address, curlText);
+    default:
+      break;
+  }
+  UpdateReason reason(UpdateCause::kTransferFailed, address, curlText);
+  if (outcome.httpStatus != 0) reason.AddDetail("after HTTP " + std::to_string(outcome.httpStatus));
+  return reason;
 }
 
 template <typename Path>
 bool Download(plat::IPlatform& platform, const std::string& url, const Path& path,
-              std::atomic<int32_t>* progress, long stallSeconds) {
+              std::atomic<int32_t>* progress, long stallSeconds, TransferReport* report) {
+  const auto started = std::chrono::steady_clock::now();
+  TransferReport local;
+  TransferReport& r = report != nullptr ? *report : local;
+  r = TransferReport{};
+  r.address = SafeAddress(url);
+  auto finish = [&](bool ok) {
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return ok;
+  };
+
   // The target is created (or truncated) before any network activity; when that fails the
   // caller's progress is left alone.
   plat::File file = platform.OpenFile(path, plat::OpenMode::WriteTruncate);
-  if (!file.IsOpen()) return false;
+  if (!file.IsOpen()) {
+    r.reason = UpdateReason(UpdateCause::kFileCreate, PathText(path), {}, plat::LastFileError());
+    return finish(false);
+  }
 
   TransferContext context;
   context.file = &file;
   context.buffer.reset(new char[kWriteBufferBytes]);
 
-  CURLcode result = curl_global_init(CURL_GLOBAL_ALL);
-  if (result == CURLE_OK) {
-    result = Transfer(platform, url, &context, progress, stallSeconds);
+  CurlOutcome outcome;
+  outcome.result = curl_global_init(CURL_GLOBAL_ALL);
+  if (outcome.result == CURLE_OK) {
+    outcome = Transfer(platform, url, &context, progress, stallSeconds);
     curl_global_cleanup();
+  } else {
+    outcome.errorText = curl_easy_strerror(outcome.result);
   }
   // Whatever arrived is kept in the file, also after a failed transfer.
   bool flushed = context.Flush();
   bool closed = file.Close();
+  if (!closed && !context.writeFailed) {
+    context.writeFailed = true;
+    context.writeError = plat::LastFileError();
+  }
   if (progress) progress->store(10000, std::memory_order_release);
-  return result == CURLE_OK && flushed && closed;
+
+  r.httpStatus = outcome.httpStatus;
+  r.bytes = context.received;
+  if (outcome.redirects > 0 && !outcome.effectiveUrl.empty()) r.finalAddress = SafeAddress(outcome.effectiveUrl);
+  if (context.writeFailed) {
+    // A full disk shows up as libcurl's write error; the file and the OS error say more.
+    r.reason = UpdateReason(UpdateCause::kFileWrite, PathText(path), {}, context.writeError);
+  } else if (outcome.result != CURLE_OK) {
+    r.reason = TransferFailure(outcome, r.address);
+  }
+  return finish(outcome.result == CURLE_OK && flushed && closed);
 }
 
 }  // namespace
 
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::string& path,
-                    std::atomic<int32_t>* progress) {
-  return Download(platform, url, path, progress, kDownloadStallSeconds);
+                    std::atomic<int32_t>* progress, TransferReport* report) {
+  return Download(platform, url, path, progress, kDownloadStallSeconds, report);
 }
 
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
-                    std::atomic<int32_t>* progress) {
-  return Download(platform, url, path, progress, kDownloadStallSeconds);
+                    std::atomic<int32_t>* progress, TransferReport* report) {
+  return Download(platform, url, path, progress, kDownloadStallSeconds, report);
 }
 
 bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::string& path,
-                                  std::atomic<int32_t>* progress, long stallSeconds) {
-  return Download(platform, url, path, progress, stallSeconds);
+                                  std::atomic<int32_t>* progress, long stallSeconds, TransferReport* report) {
+  return Download(platform, url, path, progress, stallSeconds, report);
+}
+
+bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
+                                  std::atomic<int32_t>* progress, long stallSeconds, TransferReport* report) {
+  return Download(platform, url, path, progress, stallSeconds, report);
 }

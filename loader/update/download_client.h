@@ -6,18 +6,37 @@
 // target file cannot be created. Only http and https are allowed, also for redirects (at most 5).
 // No HTTP status is examined: an error page counts as a finished transfer. Returns true when
 // libcurl's result is 0.
+//
+// report (may be null) receives what the transfer did, for the update log and for the reason
+// of a failure: the status of the last answer, the body bytes written, the time taken, and,
+// when the call returns false, why (UpdateReason: the target file with the OS error, or the
+// address with libcurl's error text). The status is reported, never judged: the caller decides
+// what an error status means for the file it asked for.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "common/update_reason.h"
 #include "platform/platform.h"
 
+struct TransferReport {
+  std::string address;       // the address asked for, as SafeAddress shows it
+  std::string finalAddress;  // where the redirects led, when they led anywhere (SafeAddress)
+  long httpStatus = 0;       // status of the last answer (after redirects); 0 when none came
+  uint64_t bytes = 0;        // body bytes received
+  double seconds = 0;        // the whole call
+  UpdateReason reason;     // why the call returned false; empty when it returned true
+
+  // True when an answer came with a status outside 200..299 (its body is in the file).
+  bool ErrorStatus() const { return httpStatus != 0 && (httpStatus < 200 || httpStatus > 299); }
+};
+
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::string& path,
-                    std::atomic<int32_t>* progress);
+                    std::atomic<int32_t>* progress, TransferReport* report = nullptr);
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
-                    std::atomic<int32_t>* progress);
+                    std::atomic<int32_t>* progress, TransferReport* report = nullptr);
 
 // A transfer that receives nothing for this many seconds fails: a server that stops sending but
 // keeps its connection open must not hold the update (and the player) forever.
@@ -25,7 +44,11 @@ constexpr long kDownloadStallSeconds = 60;
 
 // DownloadToFile with another stall limit (in seconds, at least 1).
 bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::string& path,
-                                  std::atomic<int32_t>* progress, long stallSeconds);
+                                  std::atomic<int32_t>* progress, long stallSeconds,
+                                  TransferReport* report = nullptr);
+bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
+                                  std::atomic<int32_t>* progress, long stallSeconds,
+                                  TransferReport* report = nullptr);
 
 // Expands a package address format with the version code: only "%%" and integer conversions
 // (d, i, u with flags, width and precision) are allowed, at most two, both given the version.

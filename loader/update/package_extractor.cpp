@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -43,6 +44,15 @@ struct Extraction {
   std::unique_ptr<unsigned char[]> buffer;  // kWriteBlock bytes
   DeferredManifest manifest;
   std::set<std::u16string> folders;  // folders below the directory already made for this package
+  ExtractReport& report;
+  std::string entryName;  // the current entry's name as the archive spells it (UTF-8)
+
+  // Records why the current entry failed; false, for the caller to return.
+  bool Fail(UpdateCause cause, const std::u16string& file, std::string detail, std::error_code os = {}) {
+    report.reason = UpdateReason(cause, file.empty() ? entryName : PathText(file), std::move(detail), os);
+    if (!file.empty()) report.reason.AddDetail("entry " + entryName);
+    return false;
+  }
 
   ~Extraction() {
     if (!manifest.temp.empty()) platform.DeleteFile(std::u16string_view(manifest.temp));
@@ -58,7 +68,10 @@ bool CommitManifest(Extraction& x) {
   DeferredManifest& m = x.manifest;
   if (m.temp.empty()) return true;
   const bool ok = x.platform.MoveFileReplace(std::u16string_view(m.temp), std::u16string_view(m.target));
-  if (!ok) return false;  // the destructor removes the temporary copy
+  if (!ok) {  // the destructor removes the temporary copy
+    x.entryName = "version.xml";
+    return x.Fail(UpdateCause::kEntryWrite, m.target, "cannot move it into place", plat::LastFileError());
+  }
   m.temp.clear();
   ApplyAttributes(x.platform, m.target, m.mode);
   return true;
@@ -83,8 +96,10 @@ void CreateFolders(Extraction& x, const std::vector<std::u16string>& components,
   }
 }
 
-// A fresh name beside target; the file is created (empty) with WriteNew.
-plat::File CreateTempBeside(plat::IPlatform& platform, const std::u16string& target, std::u16string* tempPath) {
+// A fresh name beside target; the file is created (empty) with WriteNew. *error: the OS error
+// of the last attempt when none succeeded.
+plat::File CreateTempBeside(plat::IPlatform& platform, const std::u16string& target, std::u16string* tempPath,
+                            std::error_code* error) {
   for (int attempt = 0; attempt < 64; ++attempt) {
     const uint32_t n = g_tempCounter.fetch_add(1);
     std::u16string candidate = target + u".~" + plat::AnsiToWide(std::to_string(n)) + u".unpack";
@@ -93,6 +108,7 @@ plat::File CreateTempBeside(plat::IPlatform& platform, const std::u16string& tar
       *tempPath = candidate;
       return file;
     }
+    *error = plat::LastFileError();
     // Only a name that is taken is worth another try; anything else fails the same way again.
     if (!platform.PathFileExists(std::u16string_view(candidate))) break;
   }
@@ -100,8 +116,16 @@ plat::File CreateTempBeside(plat::IPlatform& platform, const std::u16string& tar
 }
 
 // Streams the current entry's data into out. False on a decoder error or a bad CRC (libarchive
-// reports the CRC with the last block as a warning), or on a write error.
-bool CopyEntryData(Extraction& x, archive* a, plat::File& out) {
+// reports the CRC with the last block as a warning), or on a write error; target names the file
+// the data is meant for in a reason.
+bool CopyEntryData(Extraction& x, archive* a, plat::File& out, const std::u16string& target) {
+  auto damaged = [&](const char* fallback) {
+    const char* text = archive_error_string(a);
+    return x.Fail(UpdateCause::kEntryDamaged, {}, text != nullptr ? text : fallback);
+  };
+  auto writeFailed = [&] {
+    return x.Fail(UpdateCause::kEntryWrite, target, {}, plat::LastFileError());
+  };
   size_t filled = 0;
   int64_t expected = 0;
   for (;;) {
@@ -110,9 +134,9 @@ bool CopyEntryData(Extraction& x, archive* a, plat::File& out) {
     int64_t offset = 0;
     int r = archive_read_data_block(a, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) return false;
+    if (r != ARCHIVE_OK) return damaged("the data does not decode");
     // 7z data comes in order; anything else would put bytes in the wrong place.
-    if (offset != expected) return false;
+    if (offset != expected) return damaged("the data is out of order");
     expected += static_cast<int64_t>(size);
     const auto* bytes = static_cast<const unsigned char*>(block);
     while (size > 0) {
@@ -122,12 +146,15 @@ bool CopyEntryData(Extraction& x, archive* a, plat::File& out) {
       bytes += take;
       size -= take;
       if (filled == kWriteBlock) {
-        if (!out.Write(x.buffer.get(), filled)) return false;
+        if (!out.Write(x.buffer.get(), filled)) return writeFailed();
+        x.report.bytes += filled;
         filled = 0;
       }
     }
   }
-  return filled == 0 || out.Write(x.buffer.get(), filled);
+  if (filled != 0 && !out.Write(x.buffer.get(), filled)) return writeFailed();
+  x.report.bytes += filled;
+  return true;
 }
 
 // The entry's attributes as the platform takes them: the Unix mode when the archive carried
@@ -141,7 +168,7 @@ void ApplyAttributes(plat::IPlatform& platform, const std::u16string& path, unsi
 }
 
 bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vector<std::u16string>& components) {
-  if (components.empty()) return false;  // a file needs a name
+  if (components.empty()) return x.Fail(UpdateCause::kEntryRefused, {}, "a file entry without a name");
   CreateFolders(x, components, components.size() - 1);
   const std::u16string target = x.directory + JoinComponents(components, components.size());
 
@@ -149,14 +176,16 @@ bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vec
   const uint32_t existing = x.platform.GetFileAttributes(std::u16string_view(target));
   if (existing != plat::kInvalidFileAttributes &&
       (existing & (plat::kFileAttributeReadOnly | plat::kFileAttributeDirectory)) != 0) {
-    return false;
+    return x.Fail(UpdateCause::kEntryTarget, target,
+                  (existing & plat::kFileAttributeDirectory) != 0 ? "a folder of that name" : "a read-only file");
   }
 
   std::u16string temp;
-  plat::File out = CreateTempBeside(x.platform, target, &temp);
-  if (!out.IsOpen()) return false;
-  bool ok = CopyEntryData(x, a, out);
-  ok = out.Close() && ok;
+  std::error_code createError;
+  plat::File out = CreateTempBeside(x.platform, target, &temp, &createError);
+  if (!out.IsOpen()) return x.Fail(UpdateCause::kEntryWrite, target, {}, createError);
+  bool ok = CopyEntryData(x, a, out, target);
+  if (!out.Close() && ok) ok = x.Fail(UpdateCause::kEntryWrite, target, {}, plat::LastFileError());
   if (ok && IsTopLevelManifest(components)) {
     // Kept aside until the end; a second copy in the same package replaces the first.
     if (!x.manifest.temp.empty()) x.platform.DeleteFile(std::u16string_view(x.manifest.temp));
@@ -164,7 +193,9 @@ bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vec
     return true;
   }
   // Only a completely decoded, CRC-checked and written file replaces what was there.
-  if (ok) ok = x.platform.MoveFileReplace(std::u16string_view(temp), std::u16string_view(target));
+  if (ok && !x.platform.MoveFileReplace(std::u16string_view(temp), std::u16string_view(target))) {
+    ok = x.Fail(UpdateCause::kEntryWrite, target, "cannot move it into place", plat::LastFileError());
+  }
   if (!ok) {
     x.platform.DeleteFile(std::u16string_view(temp));
     return false;
@@ -175,15 +206,20 @@ bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vec
 
 bool ExtractEntry(Extraction& x, archive* a, archive_entry* entry, bool first) {
   const char* utf8 = archive_entry_pathname_utf8(entry);
-  if (utf8 == nullptr) return false;
+  x.entryName = utf8 != nullptr ? utf8 : "";
+  if (utf8 == nullptr) return x.Fail(UpdateCause::kEntryRefused, {}, "the entry's name cannot be read");
   std::vector<std::u16string> components;
-  if (!SplitEntryName(plat::Utf8ToWide(utf8), &components)) return false;
+  if (!SplitEntryName(plat::Utf8ToWide(utf8), &components)) {
+    return x.Fail(UpdateCause::kEntryRefused, {}, "the name would leave the install folder or is not a file name");
+  }
 
   // Links and special files are refused before anything is written for them: our packages
   // hold files and folders only, and a link is the classic way out of the output directory.
   const unsigned type = archive_entry_filetype(entry);
-  if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) return false;
-  if (type != AE_IFREG && type != AE_IFDIR) return false;
+  if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) {
+    return x.Fail(UpdateCause::kEntryRefused, {}, "a link");
+  }
+  if (type != AE_IFREG && type != AE_IFDIR) return x.Fail(UpdateCause::kEntryRefused, {}, "neither a file nor a folder");
 
   if (first) CreateDirectoryLevels(x.platform, x.directory);
   if (type == AE_IFDIR) {
@@ -207,57 +243,90 @@ int64_t CountEntries(SevenZipReader& reader) {
   }
 }
 
+// The reason for an archive the reader could not go through.
+UpdateReason ArchiveFailure(const std::string& archiveText, const SevenZipReader& reader, const char* fallback) {
+  const std::string text = reader.ErrorText();
+  return UpdateReason(UpdateCause::kArchiveUnreadable, archiveText, text.empty() ? fallback : text);
+}
+
 template <typename Ch>
 bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath, plat::File first,
-            const std::u16string& directory, std::atomic<int32_t>* progress) {
+            const std::u16string& directory, std::atomic<int32_t>* progress, ExtractReport& report) {
+  const std::string archiveText = PathText(archivePath);
   // Libarchive's names follow the thread's locale; make them UTF-8 for both passes.
   Utf8TextScope utf8;
   int64_t count = 0;
   {
     SevenZipReader counter(std::move(first));
     count = CountEntries(counter);
+    if (count < 0) {
+      report.reason = ArchiveFailure(archiveText, counter, "not a 7z archive, or its header is damaged");
+      return false;
+    }
   }
-  if (count < 0) return false;
+  report.entries = count;
 
   SevenZipReader reader(platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read));
-  if (!reader.Open()) return false;
-  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), {}, {}};
+  if (!reader.Open()) {
+    report.reason = ArchiveFailure(archiveText, reader, "it could not be opened a second time");
+    return false;
+  }
+  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), {}, {},
+               report, {}};
   archive_entry* entry = nullptr;
   for (int64_t i = 0;; ++i) {
     int r = reader.Next(&entry);
     if (r == 0) return CommitManifest(x);
+    if (r < 0) {
+      report.reason = ArchiveFailure(archiveText, reader, "the header is damaged");
+      return false;
+    }
     // More entries than counted means the file changed between the passes.
-    if (r < 0 || i >= count) return false;
+    if (i >= count) {
+      report.reason = UpdateReason(UpdateCause::kArchiveUnreadable, archiveText, "it changed while it was read");
+      return false;
+    }
     if (progress != nullptr) progress->store(static_cast<int32_t>(i * 10000 / count));
     if (!ExtractEntry(x, reader.handle(), entry, i == 0)) return false;
+    report.unpacked = i + 1;
   }
 }
 
 template <typename Ch>
 bool ExtractPackageImpl(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
-                        const std::u16string& directory, std::atomic<int32_t>* progress) {
+                        const std::u16string& directory, std::atomic<int32_t>* progress, ExtractReport* report) {
+  const auto started = std::chrono::steady_clock::now();
+  ExtractReport local;
+  ExtractReport& r = report != nullptr ? *report : local;
+  r = ExtractReport{};
   plat::File file = platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read);
-  if (!file.IsOpen()) return false;  // progress stays as it was
+  if (!file.IsOpen()) {  // progress stays as it was
+    r.reason = UpdateReason(UpdateCause::kArchiveUnreadable, PathText(archivePath), {}, plat::LastFileError());
+    return false;
+  }
   bool ok = false;
   try {
-    ok = Unpack(platform, archivePath, std::move(file), directory, progress);
+    ok = Unpack(platform, archivePath, std::move(file), directory, progress, r);
   } catch (...) {
-    ok = false;  // out of memory: a failure like any other
+    // Out of memory: a failure like any other.
+    ok = false;
+    r.reason = UpdateReason(UpdateCause::kInternal, PathText(archivePath), "out of memory while unpacking");
   }
   if (progress != nullptr) progress->store(10000);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return ok;
 }
 
 }  // namespace
 
 bool ExtractPackage(plat::IPlatform& platform, const std::string& archive, const std::string& directory,
-                    std::atomic<int32_t>* progress) {
+                    std::atomic<int32_t>* progress, ExtractReport* report) {
   // Entry names are Unicode; the output directory is converted from the ANSI code page once, so
   // a non-ASCII directory and non-ASCII names both come out exact.
-  return ExtractPackageImpl(platform, archive, plat::AnsiToWide(directory), progress);
+  return ExtractPackageImpl(platform, archive, plat::AnsiToWide(directory), progress, report);
 }
 
 bool ExtractPackage(plat::IPlatform& platform, const std::u16string& archive, const std::u16string& directory,
-                    std::atomic<int32_t>* progress) {
-  return ExtractPackageImpl(platform, archive, directory, progress);
+                    std::atomic<int32_t>* progress, ExtractReport* report) {
+  return ExtractPackageImpl(platform, archive, directory, progress, report);
 }

@@ -8,15 +8,31 @@
 // that are neither files nor directories fail the extraction before anything is written for
 // them. An existing read-only file at a target fails its entry. Returns true when every entry
 // was unpacked; entries already written stay.
+//
+// report (may be null) receives the number of entries in the archive and of those unpacked,
+// the bytes written, the time taken and, on failure, why: the archive with the reader's
+// message, or the entry (its name in the archive) with the file it was going to, what went
+// wrong and the OS error.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "common/update_reason.h"
 #include "platform/platform.h"
 
+struct ExtractReport {
+  int64_t entries = 0;   // entries in the archive (0 when it did not open)
+  int64_t unpacked = 0;  // entries done before the end or the failure
+  uint64_t bytes = 0;    // bytes of file data written
+  double seconds = 0;
+  UpdateReason reason;   // empty when the call returned true
+};
+
 bool ExtractPackage(plat::IPlatform& platform, const std::string& archive,
-                    const std::string& directory, std::atomic<int32_t>* progress);
+                    const std::string& directory, std::atomic<int32_t>* progress,
+                    ExtractReport* report = nullptr);
 bool ExtractPackage(plat::IPlatform& platform, const std::u16string& archive,
-                    const std::u16string& directory, std::atomic<int32_t>* progress);
+                    const std::u16string& directory, std::atomic<int32_t>* progress,
+                    ExtractReport* report = nullptr);

@@ -7,19 +7,22 @@
 
 namespace {
 
+// The OS error when the token file could not be written; empty when it was.
 template <typename Ch>
-void WriteTokenFile(plat::IPlatform& platform, const std::basic_string<Ch>& path, const std::string& token) {
+std::error_code WriteTokenFile(plat::IPlatform& platform, const std::basic_string<Ch>& path, const std::string& token) {
   plat::File file = platform.OpenFile(std::basic_string_view<Ch>(path), plat::OpenMode::WriteTruncate);
   // A folder "vorbek_Data" that does not exist, or a read-only file: nothing is written.
-  if (!file.IsOpen()) return;
-  file.Write(token.data(), token.size());
-  file.Close();
+  if (!file.IsOpen()) return plat::LastFileError();
+  if (!file.Write(token.data(), token.size())) return plat::LastFileError();
+  if (!file.Close()) return plat::LastFileError();
+  return {};
 }
 
 template <typename Ch>
-void ReportMismatch(plat::IPlatform& platform, const std::string& url, const std::basic_string<Ch>& answerPath) {
+void ReportMismatch(plat::IPlatform& platform, const std::string& url, const std::basic_string<Ch>& answerPath,
+                    TransferReport* transfer) {
   // A plain GET of the configured address: nothing about the installation is added to it.
-  if (DownloadToFile(platform, url, answerPath, nullptr)) {
+  if (DownloadToFile(platform, url, answerPath, nullptr, transfer)) {
     platform.DeleteFile(std::basic_string_view<Ch>(answerPath));
   }
 }
@@ -27,7 +30,10 @@ void ReportMismatch(plat::IPlatform& platform, const std::string& url, const std
 }  // namespace
 
 bool CheckBundleToken(plat::IPlatform& platform, bool useW, const std::string& installDirA,
-                      const std::u16string& installDirW, const std::string& expectedToken) {
+                      const std::u16string& installDirW, const std::string& expectedToken, TokenReport* report) {
+  TokenReport local;
+  TokenReport& r = report != nullptr ? *report : local;
+  r = TokenReport{};
   DllDigestTable().clear();
   if (useW) {
     ScanDllDigestsW(platform, installDirW, u"");
@@ -37,20 +43,27 @@ bool CheckBundleToken(plat::IPlatform& platform, bool useW, const std::string& i
   const std::string token = ComputeBundleToken(ReadBundleTokenKey(platform));
   // Byte for byte: no trimming, case-sensitive.
   const bool matches = token == expectedToken;
+  r.computed = token;
+  r.matches = matches;
 
   if (useW) {
-    WriteTokenFile(platform, installDirW + u"vorbek_Data\\BundleToken.txt", token);
+    const std::u16string path = installDirW + u"vorbek_Data\\BundleToken.txt";
+    r.tokenFile = PathText(path);
+    r.fileError = WriteTokenFile(platform, path, token);
   } else {
-    WriteTokenFile(platform, installDirA + "vorbek_Data\\BundleToken.txt", token);
+    const std::string path = installDirA + "vorbek_Data\\BundleToken.txt";
+    r.tokenFile = PathText(path);
+    r.fileError = WriteTokenFile(platform, path, token);
   }
 
   if (!matches) {
     const std::string url = ReadSettingA(platform, "vorbek", "token_report_url", "");
     if (!url.empty()) {
+      r.reported = true;
       if (useW) {
-        ReportMismatch(platform, url, installDirW + u"_a.tmp");
+        ReportMismatch(platform, url, installDirW + u"_a.tmp", &r.transfer);
       } else {
-        ReportMismatch(platform, url, installDirA + "_a.tmp");
+        ReportMismatch(platform, url, installDirA + "_a.tmp", &r.transfer);
       }
     }
   }

@@ -57,41 +57,67 @@ class RunFiles {
     }
   }
 
-  bool Download(const std::string& url, const PathPair& target, std::atomic<int32_t>* progress) {
-    return useW_ ? DownloadToFile(platform_, url, target.w, progress)
-                 : DownloadToFile(platform_, url, target.a, progress);
+  bool Download(const std::string& url, const PathPair& target, std::atomic<int32_t>* progress, long stallSeconds,
+                TransferReport* report) {
+    return useW_ ? DownloadToFileWithStallLimit(platform_, url, target.w, progress, stallSeconds, report)
+                 : DownloadToFileWithStallLimit(platform_, url, target.a, progress, stallSeconds, report);
   }
 
-  uint32_t Parse(const PathPair& manifestPath, VersionManifest* details) {
-    return useW_ ? ParseVersionManifest(platform_, manifestPath.w, details)
-                 : ParseVersionManifest(platform_, manifestPath.a, details);
+  uint32_t Parse(const PathPair& manifestPath, VersionManifest* details, UpdateReason* why) {
+    return useW_ ? ParseVersionManifest(platform_, manifestPath.w, details, why)
+                 : ParseVersionManifest(platform_, manifestPath.a, details, why);
   }
 
   uint64_t Size(const PathPair& path) {
     return useW_ ? PackageArchiveSize(platform_, path.w) : PackageArchiveSize(platform_, path.a);
   }
 
-  bool Extract(const PathPair& archive, const PathPair& dir, std::atomic<int32_t>* progress) {
-    return useW_ ? ExtractPackage(platform_, archive.w, dir.w, progress)
-                 : ExtractPackage(platform_, archive.a, dir.a, progress);
+  bool Extract(const PathPair& archive, const PathPair& dir, std::atomic<int32_t>* progress, ExtractReport* report) {
+    return useW_ ? ExtractPackage(platform_, archive.w, dir.w, progress, report)
+                 : ExtractPackage(platform_, archive.a, dir.a, progress, report);
   }
 
-  bool GameFilesPresent(const PathPair& dir) {
-    return useW_ ? CheckGameFilesW(platform_, dir.w) : CheckGameFilesA(platform_, dir.a);
+  bool GameFilesPresent(const PathPair& dir, std::string* firstMissing) {
+    return useW_ ? CheckGameFilesW(platform_, dir.w, firstMissing) : CheckGameFilesA(platform_, dir.a, firstMissing);
   }
 
-  bool TokenMatches(const PathPair& dir, const std::string& expectedToken) {
-    return CheckBundleToken(platform_, useW_, dir.a, dir.w, expectedToken);
+  bool TokenMatches(const PathPair& dir, const std::string& expectedToken, TokenReport* report) {
+    return CheckBundleToken(platform_, useW_, dir.a, dir.w, expectedToken, report);
   }
+
+  // The path in the form this run uses, for reasons and the log.
+  std::string Text(const PathPair& path) const { return useW_ ? PathText(path.w) : PathText(path.a); }
 
  private:
   plat::IPlatform& platform_;
   bool useW_;
 };
 
+// After a transfer answered with an error status, whatever check of its file failed next was
+// caused by that answer: the reason names the status and keeps what the check found.
+UpdateReason FromAnswer(const TransferReport& transfer, UpdateReason found) {
+  if (!transfer.ErrorStatus()) return found;
+  std::string what = UpdateCauseMessage(found.cause());
+  if (!found.subject().empty() && found.subject() != transfer.address) what += ": " + found.subject();
+  if (!found.detail().empty()) what += ": " + found.detail();
+  if (found.os()) what += ": " + found.os().message();
+  UpdateReason reason(UpdateCause::kHttpStatus, transfer.address, "HTTP " + std::to_string(transfer.httpStatus));
+  return reason.AddDetail(what);
+}
+
+const char* PackageFormatKey(PackageKind kind) {
+  switch (kind) {
+    case PackageKind::Full: return "package_url_format";
+    case PackageKind::Incremental: return "package_inc_url_format";
+    case PackageKind::Test: return "package_test_url_format";
+  }
+  return "package_url_format";
+}
+
 }  // namespace
 
-UpdateApp::UpdateApp(plat::IPlatform& platform) : platform_(platform) {
+UpdateApp::UpdateApp(plat::IPlatform& platform)
+    : platform_(platform), stallSeconds_(kDownloadStallSeconds) {
   InstallDirectories dirs = SelectInstallDirectory(platform_);
   strAppPath = std::move(dirs.strAppPath);
   strTestPath = std::move(dirs.strTestPath);
@@ -99,6 +125,10 @@ UpdateApp::UpdateApp(plat::IPlatform& platform) : platform_(platform) {
   wstrTestPath = std::move(dirs.wstrTestPath);
   m_bUseW = dirs.m_bUseW;
 }
+
+void UpdateApp::SetSettingsFileName(std::string name) { settingsName_ = std::move(name); }
+
+void UpdateApp::SetTransferStallLimit(long seconds) { stallSeconds_ = seconds < 1 ? 1 : seconds; }
 
 UpdateApp::~UpdateApp() {
   stopRequested_.store(true, std::memory_order_release);
@@ -176,6 +206,24 @@ void UpdateApp::Finish(int32_t progress, int32_t code) {
   m_nProgress.store(progress, std::memory_order_release);
 }
 
+void UpdateApp::EndRun(int32_t code, UpdateReason reason) {
+  m_reason = std::move(reason);
+  Finish(kProgressDone, code);
+}
+
+UpdateReason UpdateApp::SettingsReason(bool versionUrlEmpty, bool packageFormatEmpty) {
+  const std::string file = settingsName_.empty() ? PathText(SettingsFilePathA(platform_)) : settingsName_;
+  // A file named on vorbek-update's command line was checked when it was named.
+  if (settingsName_.empty() && !platform_.PathFileExists(std::string_view(SettingsFilePathA(platform_)))) {
+    return UpdateReason(UpdateCause::kSettingsFileMissing, file).At(UpdateStep::kSettings);
+  }
+  const std::string keys = versionUrlEmpty && packageFormatEmpty ? "version_url and package_url_format"
+                           : versionUrlEmpty                     ? "version_url"
+                                                                 : "package_url_format";
+  return UpdateReason(UpdateCause::kSettingMissing, keys, "empty or absent in section [vorbek] of " + file)
+      .At(UpdateStep::kSettings);
+}
+
 UpdateApp::TestAnswer UpdateApp::WaitForTestAnswer() {
   // The flag goes first: a reader that sees the -1 also sees the offer.
   m_bTestOffered.store(true, std::memory_order_release);
@@ -201,10 +249,16 @@ void UpdateApp::Run() {
   const std::string incFormat = ReadSettingA(platform_, kSection, "package_inc_url_format", "");
   const std::string testFormat = ReadSettingA(platform_, kSection, "package_test_url_format", "");
 
-  if (versionUrl.empty() || fullFormat.empty()) return Finish(kProgressDone, UPDATE_ERR_CONFIG);
-  if (IsGameRunning(platform_)) return Finish(kProgressDone, UPDATE_ERR_GAME_RUNNING);
-
   RunFiles files(platform_, useW);
+
+  if (versionUrl.empty() || fullFormat.empty()) {
+    return EndRun(UPDATE_ERR_CONFIG, SettingsReason(versionUrl.empty(), fullFormat.empty()));
+  }
+  std::string runningGame;
+  if (IsGameRunning(platform_, &runningGame)) {
+    return EndRun(UPDATE_ERR_GAME_RUNNING,
+                  UpdateReason(UpdateCause::kGameRunning, PathText(runningGame)).At(UpdateStep::kGameCheck));
+  }
 
   // The download folder: the configured one as given, or "temp\" in the install directory.
   PathPair downloadDir;
@@ -220,17 +274,25 @@ void UpdateApp::Run() {
   const PathPair archive = Append(downloadDir, "vesk.7z", useW);
 
   files.Delete(serverManifest);
-  if (!files.Download(versionUrl, serverManifest, &m_nVersionProgress)) {
+  TransferReport manifestTransfer;
+  const bool manifestFetched =
+      files.Download(versionUrl, serverManifest, &m_nVersionProgress, stallSeconds_, &manifestTransfer);
+  if (!manifestFetched) {
     files.Delete(serverManifest);
-    return Finish(kProgressDone, UPDATE_ERR_VERSION);
+    return EndRun(UPDATE_ERR_VERSION, std::move(manifestTransfer.reason.At(UpdateStep::kManifest)));
   }
 
   VersionManifest server;
-  uint32_t target = files.Parse(serverManifest, &server);
-  uint32_t installed = files.Parse(installedManifest, nullptr);
-  const uint32_t testInstalled = files.Parse(testManifest, nullptr);
+  UpdateReason serverWhy;
+  uint32_t target = files.Parse(serverManifest, &server, &serverWhy);
+  uint32_t installed = files.Parse(installedManifest, nullptr, nullptr);
+  const uint32_t testInstalled = files.Parse(testManifest, nullptr, nullptr);
   // An unusable manifest stays in the download folder for whoever looks into the failure.
-  if (target == 0) return Finish(kProgressDone, UPDATE_ERR_VERSION);
+  if (target == 0) {
+    UpdateReason why(serverWhy.cause(), manifestTransfer.address, serverWhy.detail(), serverWhy.os());
+    why.AddDetail("kept as " + files.Text(serverManifest));
+    return EndRun(UPDATE_ERR_VERSION, FromAnswer(manifestTransfer, std::move(why)).At(UpdateStep::kManifest));
+  }
   files.Delete(serverManifest);
 
   bool testAccepted = false;
@@ -247,15 +309,16 @@ void UpdateApp::Run() {
         break;
       case TestAnswer::Abandoned:
         // Nobody is left to use the result; end before any package work starts.
-        return Finish(kProgressDone, UPDATE_ERR_INSTALL);
+        return EndRun(UPDATE_ERR_INSTALL, UpdateReason(UpdateCause::kAbandoned, {},
+                                                       "the loader closed while the test-version question was open"));
     }
   }
 
   if (!NeedsPackage(target, installed)) {
     // The versions say current; the bundle token and the critical files have the last word.
-    const bool tokenEqual = !server.buldleTok.empty() && files.TokenMatches(installDir, server.buldleTok);
-    if (AcceptInstallation(server, tokenEqual, files.GameFilesPresent(installDir))) {
-      return Finish(kProgressDone, UPDATE_OK);
+    const bool tokenEqual = !server.buldleTok.empty() && files.TokenMatches(installDir, server.buldleTok, nullptr);
+    if (AcceptInstallation(server, tokenEqual, files.GameFilesPresent(installDir, nullptr))) {
+      return EndRun(UPDATE_OK, {});
     }
     files.Delete(installedManifest);
     installed = 0;
@@ -270,27 +333,50 @@ void UpdateApp::Run() {
 
   files.Delete(archive);
   // A format that does not expand (or is empty) ends the run before any network traffic.
-  if (!urlOk || packageUrl.empty() || !files.Download(packageUrl, archive, &m_nPackageProgress)) {
+  if (!urlOk || packageUrl.empty()) {
     files.Delete(archive);
-    return Finish(kProgressDone, UPDATE_ERR_PACKAGE);
+    const std::string detail =
+        packageFormat.empty()
+            ? std::string("the setting is empty")
+            : "\"" + SafeAddress(packageFormat) +
+                  "\" does not expand: at most two integer conversions, at most 127 characters";
+    return EndRun(UPDATE_ERR_PACKAGE,
+                  UpdateReason(UpdateCause::kAddressInvalid, PackageFormatKey(kind), detail).At(UpdateStep::kPackage));
   }
-  if (files.Size(archive) < kMinPackageBytes) {
+  TransferReport packageTransfer;
+  const bool packageFetched = files.Download(packageUrl, archive, &m_nPackageProgress, stallSeconds_, &packageTransfer);
+  if (!packageFetched) {
     files.Delete(archive);
-    return Finish(kProgressDone, UPDATE_ERR_PACKAGE);
+    return EndRun(UPDATE_ERR_PACKAGE, std::move(packageTransfer.reason.At(UpdateStep::kPackage)));
+  }
+  const uint64_t archiveSize = files.Size(archive);
+  if (archiveSize < kMinPackageBytes) {
+    files.Delete(archive);
+    UpdateReason small(UpdateCause::kPackageTooSmall, packageTransfer.address,
+                       std::to_string(archiveSize) + " bytes, below the " + std::to_string(kMinPackageBytes) +
+                           "-byte minimum");
+    return EndRun(UPDATE_ERR_PACKAGE, FromAnswer(packageTransfer, std::move(small)).At(UpdateStep::kPackage));
   }
 
-  if (!files.Extract(archive, installDir, &m_nExtractProgress)) {
+  ExtractReport unpack;
+  const bool unpacked = files.Extract(archive, installDir, &m_nExtractProgress, &unpack);
+  if (!unpacked) {
     // Files already unpacked stay; without the manifest the next run installs again.
     files.Delete(archive);
     files.Delete(installedManifest);
-    return Finish(kProgressDone, UPDATE_ERR_INSTALL);
+    return EndRun(UPDATE_ERR_INSTALL, FromAnswer(packageTransfer, std::move(unpack.reason)).At(UpdateStep::kUnpacking));
   }
   files.Delete(archive);
 
   // 0 means missing or unusable, never a version (a target of 0 can come from an accepted test
   // offer whose manifest names no test version).
-  const uint32_t unpacked = files.Parse(installedManifest, nullptr);
-  if (unpacked != 0 && unpacked == target) return Finish(kProgressDone, UPDATE_OK);
+  UpdateReason unpackedWhy;
+  const uint32_t unpackedCode = files.Parse(installedManifest, nullptr, &unpackedWhy);
+  if (unpackedCode != 0 && unpackedCode == target) return EndRun(UPDATE_OK, {});
   files.Delete(installedManifest);
-  return Finish(kProgressDone, UPDATE_ERR_INSTALL);
+  const std::string detail = unpackedCode == 0 ? "it is missing or unusable: " + unpackedWhy.Text()
+                                               : "it says " + std::to_string(unpackedCode) + ", expected " +
+                                                     std::to_string(target);
+  return EndRun(UPDATE_ERR_INSTALL, UpdateReason(UpdateCause::kVersionMismatch, files.Text(installedManifest), detail)
+                                        .At(UpdateStep::kVerification));
 }

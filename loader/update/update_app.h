@@ -8,6 +8,9 @@
 // Ownership: the owner destroys the object only after IsFinished() is true; the destructor joins
 // the worker if it still runs. A worker still waiting for the test answer at that point gives up
 // the run without touching any further file. The platform object must outlive this one.
+//
+// Why a run failed: GetReason() (an UpdateReason: cause, step, address or file, detail, OS
+// error).
 #pragma once
 
 #include <atomic>
@@ -15,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "common/update_reason.h"
 #include "common/update_status.h"
 #include "loader/install/install_directory.h"
 #include "platform/platform.h"
@@ -38,6 +42,17 @@ class UpdateApp {
   std::string GetGamePath() const;
   // The user's answer to the test offer.
   void AnswerTestOffer(bool accept);
+
+  // Why the run failed; empty after a successful one. Read only after GetProgress() returned
+  // 10000 (the worker writes it before it publishes the result).
+  const UpdateReason& GetReason() const { return m_reason; }
+
+  // Before Start, from the thread that owns the object:
+  // the settings file as reasons name it, when it is not setting.ini beside the
+  // module (vorbek-update --settings); UTF-8.
+  void SetSettingsFileName(std::string name);
+  // Transfers that receive nothing for this many seconds fail (default kDownloadStallSeconds).
+  void SetTransferStallLimit(long seconds);
 
   // Shared with the user-interface thread.
   std::atomic<int32_t> m_nProgress{0};
@@ -63,11 +78,19 @@ class UpdateApp {
   void Run();
   // Publishes the end of the run: the result first, then the progress.
   void Finish(int32_t progress, int32_t code);
+  // Worker thread: records the reason, then Finish with progress 10000.
+  void EndRun(int32_t code, UpdateReason reason);
+  // Worker thread: the reason for empty required settings.
+  UpdateReason SettingsReason(bool versionUrlEmpty, bool packageFormatEmpty);
   // Worker thread: offers the test version and polls for the answer every 100 ms, without a time
   // limit; Abandoned when the object is being destroyed meanwhile.
   TestAnswer WaitForTestAnswer();
 
   plat::IPlatform& platform_;
+  // Written by the worker before Finish, read by the owner after it.
+  UpdateReason m_reason;
+  std::string settingsName_;      // empty: setting.ini beside the module
+  long stallSeconds_;
   std::thread m_hThread;
   std::atomic<bool> threadEnded_{true};
   // Set by the destructor so that a worker waiting for a test answer stops waiting.

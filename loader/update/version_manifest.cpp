@@ -96,25 +96,46 @@ bool ReadWholeFile(plat::File& file, std::string* bytes) {
   }
 }
 
+// 0, with the reason when one is wanted.
+uint32_t Unusable(UpdateReason* why, std::string detail) {
+  if (why != nullptr) *why = UpdateReason(UpdateCause::kManifestUnusable, {}, std::move(detail));
+  return 0;
+}
+
 template <typename Path>
-uint32_t ParseFile(plat::IPlatform& platform, const Path& path, VersionManifest* manifest) {
+uint32_t ParseFile(plat::IPlatform& platform, const Path& path, VersionManifest* manifest, UpdateReason* why) {
   if (manifest) *manifest = VersionManifest{};
+  if (why) *why = UpdateReason();
   plat::File file = platform.OpenFile(path, plat::OpenMode::Read);
-  if (!file.IsOpen()) return 0;
+  if (!file.IsOpen()) {
+    if (why) *why = UpdateReason(UpdateCause::kManifestUnreadable, PathText(path), {}, plat::LastFileError());
+    return 0;
+  }
   std::string bytes;
   bool read = ReadWholeFile(file, &bytes);
+  const std::error_code readError = plat::LastFileError();
   file.Close();  // read-only handle: nothing to lose on a failed close
-  if (!read) return 0;
-  return ParseVersionManifestBytes(bytes, manifest);
+  if (!read) {
+    if (why) {
+      *why = bytes.size() > kMaxManifestBytes
+                 ? UpdateReason(UpdateCause::kManifestUnusable, PathText(path), "larger than 1 MiB")
+                 : UpdateReason(UpdateCause::kManifestUnreadable, PathText(path), {}, readError);
+    }
+    return 0;
+  }
+  const uint32_t code = ParseVersionManifestBytes(bytes, manifest, why);
+  if (why && why->failed()) *why = UpdateReason(why->cause(), PathText(path), why->detail());
+  return code;
 }
 
 }  // namespace
 
-uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest) {
+uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest, UpdateReason* why) {
   if (manifest) *manifest = VersionManifest{};
-  if (bytes.size() > kMaxManifestBytes) return 0;
+  if (why) *why = UpdateReason();
+  if (bytes.size() > kMaxManifestBytes) return Unusable(why, "larger than 1 MiB");
   std::string text = NormaliseLineEnds(bytes);
-  if (!NestingWithinLimit(text)) return 0;
+  if (!NestingWithinLimit(text)) return Unusable(why, "more than 1024 element tags");
 
   // In UTF-8 mode TinyXML steps over a whole multi-byte sequence from its lead byte without
   // checking for the terminator, so a document ending in a cut-off sequence makes it read up to
@@ -125,15 +146,23 @@ uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* ma
   KeepWhiteSpace();
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (document.Error()) return 0;
+  if (document.Error()) {
+    return Unusable(why, std::string("not XML: ") + document.ErrorDesc() + " at line " +
+                             std::to_string(document.ErrorRow()) + ", column " + std::to_string(document.ErrorCol()));
+  }
 
   const TiXmlElement* update = document.FirstChildElement("update");
-  if (!update) return 0;
+  if (!update) return Unusable(why, "no <update> element");
   const TiXmlElement* package = update->FirstChildElement("package");
-  if (!package) return 0;
+  if (!package) return Unusable(why, "no <package> element in <update>");
   const char* codeText = ChildText(package, "bundleVersionCode");
-  if (!codeText) return 0;
+  if (!codeText) return Unusable(why, "no text in <bundleVersionCode>");
   uint32_t code = VersionCodeFromText(codeText);
+  if (code == 0 && why) {
+    // Cut: the text comes from whoever served the file.
+    *why = UpdateReason(UpdateCause::kManifestUnusable, {},
+                        "<bundleVersionCode> \"" + std::string(codeText).substr(0, 40) + "\" is not a version above 0");
+  }
 
   if (manifest) {
     ReadCode(package, "testVersionCode", &manifest->testVersionCode);
@@ -148,11 +177,11 @@ uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* ma
 }
 
 uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::string& path,
-                              VersionManifest* manifest) {
-  return ParseFile(platform, path, manifest);
+                              VersionManifest* manifest, UpdateReason* why) {
+  return ParseFile(platform, path, manifest, why);
 }
 
 uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::u16string& path,
-                              VersionManifest* manifest) {
-  return ParseFile(platform, path, manifest);
+                              VersionManifest* manifest, UpdateReason* why) {
+  return ParseFile(platform, path, manifest, why);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/update_reason.h"
 #include "platform/platform.h"
 
 struct VersionManifest {
@@ -19,13 +20,17 @@ struct VersionManifest {
 };
 
 // Reads the file at path (narrow or wide form); fills manifest (cleared first) when given.
-// Returns bundleVersionCode, 0 when the file is missing, unreadable or unusable.
+// Returns bundleVersionCode, 0 when the file is missing, unreadable or unusable; then *why (when
+// given) says which: the file that cannot be read with the OS error (kManifestUnreadable), or
+// what makes its content unusable (kManifestUnusable: the XML error with its line, the missing
+// element, a code that is not a number above 0), with the file as subject.
 uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::string& path,
-                              VersionManifest* manifest);
+                              VersionManifest* manifest, UpdateReason* why = nullptr);
 uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::u16string& path,
-                              VersionManifest* manifest);
-// The same over bytes already in memory (the file readers use it).
-uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest);
+                              VersionManifest* manifest, UpdateReason* why = nullptr);
+// The same over bytes already in memory (the file readers use it); the reason has no subject.
+uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest,
+                                   UpdateReason* why = nullptr);
 
 // Test offer rule: R >= L and (M.testVersionCode > R or (T > R and T > M.testStopVersionCode)).
 bool ShouldOfferTest(uint32_t R, uint32_t L, uint32_t T, const VersionManifest& M);

@@ -7,6 +7,8 @@
 
 namespace plat {
 
+std::error_code LastFileError() { return std::error_code(errno, std::generic_category()); }
+
 File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
@@ -38,7 +40,10 @@ bool File::Write(const void* data, size_t size) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;  // a regular file that takes nothing more is full
+      return false;
+    }
     p += n;
     size -= static_cast<size_t>(n);
   }

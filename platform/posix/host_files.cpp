@@ -14,14 +14,25 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & kWriteBits) == 0; }
 
+// A refusal of the layer's own, with the error the caller will read (LastFileError).
+bool Refuse(int error) {
+  errno = error;
+  return false;
+}
+File RefuseOpen(int error) {
+  errno = error;
+  return File();
+}
+
 // O_NONBLOCK keeps a FIFO or device from hanging the open; it is dropped once we know the
 // object is a regular file.
 File FinishRegularOpen(int fd, bool forWrite, bool truncate) {
   if (fd < 0) return File();
   File file(fd);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return File();
-  if (forWrite && IsReadOnly(st)) return File();
+  if (fstat(fd, &st) != 0) return File();
+  if (!S_ISREG(st.st_mode)) return RefuseOpen(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+  if (forWrite && IsReadOnly(st)) return RefuseOpen(EACCES);
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return File();
   if (truncate && ftruncate(fd, 0) != 0) return File();
@@ -31,7 +42,7 @@ File FinishRegularOpen(int fd, bool forWrite, bool truncate) {
 }  // namespace
 
 File OpenHostFile(const std::string& host, OpenMode mode) {
-  if (host.empty()) return File();
+  if (host.empty()) return RefuseOpen(ENOENT);
   switch (mode) {
     case OpenMode::Read:
       return FinishRegularOpen(open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), false, false);
@@ -57,14 +68,16 @@ bool HostFileSize(const std::string& host, uint64_t* size) {
 
 bool DeleteHostFile(const std::string& host) {
   struct stat st;
-  if (host.empty() || lstat(host.c_str(), &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) return false;
-  if (S_ISREG(st.st_mode) && IsReadOnly(st)) return false;
+  if (host.empty()) return Refuse(ENOENT);
+  if (lstat(host.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return Refuse(EISDIR);
+  if (S_ISREG(st.st_mode) && IsReadOnly(st)) return Refuse(EACCES);
   return unlink(host.c_str()) == 0;
 }
 
 bool CreateHostDirectory(const std::string& host) {
-  return !host.empty() && mkdir(host.c_str(), 0777) == 0;
+  if (host.empty()) return Refuse(ENOENT);
+  return mkdir(host.c_str(), 0777) == 0;
 }
 
 bool HostPathExists(const std::string& host) {
@@ -74,9 +87,10 @@ bool HostPathExists(const std::string& host) {
 
 bool MoveHostFileReplace(const std::string& from, const std::string& to) {
   struct stat st;
-  if (from.empty() || to.empty() || lstat(from.c_str(), &st) != 0) return false;
+  if (from.empty() || to.empty()) return Refuse(ENOENT);
+  if (lstat(from.c_str(), &st) != 0) return false;
   if (lstat(to.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st)))) {
-    return false;
+    return Refuse(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
   }
   return rename(from.c_str(), to.c_str()) == 0;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -48,6 +49,43 @@ TEST(Files, ReadOnlyFileRefusesWritesDeletesAndReplacement) {
   EXPECT_EQ(machine.ReadFile(file), "new");
   EXPECT_TRUE(p.DeleteFile(file));
   EXPECT_FALSE(machine.Exists(file));
+}
+
+// Each failure leaves the error a person can be told (GetLastError's place), also for the
+// refusals the layer makes itself.
+TEST(Files, FailuresLeaveTheirOsError) {
+  FakeMachine machine;
+  plat::PosixPlatform& p = machine.platform();
+  ASSERT_TRUE(machine.WriteFile("D:\\g\\ro.txt", "x"));
+  ASSERT_TRUE(machine.WriteFile("D:\\g\\rw.txt", "y"));
+  ASSERT_TRUE(p.SetFileAttributes(std::string_view("D:\\g\\ro.txt"), plat::kFileAttributeReadOnly));
+  const struct {
+    const char* what;
+    bool (*fails)(plat::PosixPlatform&);
+    std::errc error;
+  } cases[] = {
+      {"open a missing file", [](plat::PosixPlatform& m) { return !m.OpenFile(std::string_view("D:\\g\\none"), plat::OpenMode::Read).IsOpen(); },
+       std::errc::no_such_file_or_directory},
+      {"write a read-only file", [](plat::PosixPlatform& m) { return !m.OpenFile(std::string_view("D:\\g\\ro.txt"), plat::OpenMode::WriteTruncate).IsOpen(); },
+       std::errc::permission_denied},
+      {"delete a read-only file", [](plat::PosixPlatform& m) { return !m.DeleteFile(std::string_view("D:\\g\\ro.txt")); },
+       std::errc::permission_denied},
+      {"replace a read-only file", [](plat::PosixPlatform& m) { return !m.MoveFileReplace(std::string_view("D:\\g\\rw.txt"), std::string_view("D:\\g\\ro.txt")); },
+       std::errc::permission_denied},
+      {"open a folder as a file", [](plat::PosixPlatform& m) { return !m.OpenFile(std::u16string_view(u"D:\\g"), plat::OpenMode::Read).IsOpen(); },
+       std::errc::is_a_directory},
+      {"delete a folder", [](plat::PosixPlatform& m) { return !m.DeleteFile(std::string_view("D:\\g")); },
+       std::errc::is_a_directory},
+      {"make a folder that exists", [](plat::PosixPlatform& m) { return !m.CreateDirectory(std::string_view("D:\\g")); },
+       std::errc::file_exists},
+      {"a path on no drive", [](plat::PosixPlatform& m) { return !m.OpenFile(std::string_view("Q:\\x"), plat::OpenMode::WriteTruncate).IsOpen(); },
+       std::errc::no_such_file_or_directory},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    EXPECT_TRUE(c.fails(p)) << c.what;
+    EXPECT_EQ(plat::LastFileError(), std::make_error_code(c.error)) << c.what << ": " << plat::LastFileError().message();
+  }
 }
 
 TEST(Files, AttributesFromArchivesSetTheMode) {

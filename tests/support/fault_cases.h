@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/update_reason.h"
 #include "common/update_status.h"
 #include "loader/update/version_manifest.h"
 #include "tests/support/fault_sandbox.h"
@@ -140,6 +141,9 @@ struct Expectation {
   int32_t status;
   bool serverManifestLeft;  // the download folder keeps the (unusable) server manifest
   After after;
+  // What the run's reason must name as the cause (kNone: the run succeeds). Its subject is the
+  // faulty address, except for a package that arrived but is no archive: the archive file.
+  UpdateCause cause = UpdateCause::kNone;
 };
 
 // The worker's failure rules applied to each fault. An error status does not fail a transfer,
@@ -147,35 +151,63 @@ struct Expectation {
 // by the manifest reader, the size check or the unpacking.
 inline const std::vector<Expectation>& Expectations() {
   static const std::vector<Expectation> table = {
-      {"redirect_file", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"redirect_dict", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"redirect_ftp", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"redirect_6_hops", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"redirect_loop", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"status_404_short", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged},
-      {"status_404_20k", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged},
-      {"status_500_short", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged},
-      {"status_500_20k", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged},
-      {"cut_with_length", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"cut_without_length", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged},
-      {"reset_mid_body", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"chunked_without_end", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged},
-      {"healthy_after_5_hops", Stage::kManifest, UPDATE_OK, false, After::kNew},
+      {"redirect_file", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_dict", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_ftp", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_6_hops", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_loop", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"status_404_short", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged,
+       UpdateCause::kHttpStatus},
+      {"status_404_20k", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged,
+       UpdateCause::kHttpStatus},
+      {"status_500_short", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged,
+       UpdateCause::kHttpStatus},
+      {"status_500_20k", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged,
+       UpdateCause::kHttpStatus},
+      {"cut_with_length", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kTransferFailed},
+      {"cut_without_length", Stage::kManifest, UPDATE_ERR_VERSION, true, After::kUnchanged,
+       UpdateCause::kManifestUnusable},
+      {"reset_mid_body", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kTransferFailed},
+      {"chunked_without_end", Stage::kManifest, UPDATE_ERR_VERSION, false, After::kUnchanged,
+       UpdateCause::kTransferFailed},
+      {"healthy_after_5_hops", Stage::kManifest, UPDATE_OK, false, After::kNew,
+       UpdateCause::kNone},
 
-      {"redirect_file", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"redirect_dict", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"redirect_ftp", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"redirect_6_hops", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"redirect_loop", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"status_404_short", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"status_404_20k", Stage::kPackage, UPDATE_ERR_INSTALL, false, After::kManifestDeleted},
-      {"status_500_short", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"status_500_20k", Stage::kPackage, UPDATE_ERR_INSTALL, false, After::kManifestDeleted},
-      {"cut_with_length", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"cut_without_length", Stage::kPackage, UPDATE_ERR_INSTALL, false, After::kManifestDeleted},
-      {"reset_mid_body", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"chunked_without_end", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged},
-      {"healthy_after_5_hops", Stage::kPackage, UPDATE_OK, false, After::kNew},
+      {"redirect_file", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_dict", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_ftp", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_6_hops", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"redirect_loop", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kRedirectRefused},
+      {"status_404_short", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kHttpStatus},
+      {"status_404_20k", Stage::kPackage, UPDATE_ERR_INSTALL, false, After::kManifestDeleted,
+       UpdateCause::kHttpStatus},
+      {"status_500_short", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kHttpStatus},
+      {"status_500_20k", Stage::kPackage, UPDATE_ERR_INSTALL, false, After::kManifestDeleted,
+       UpdateCause::kHttpStatus},
+      {"cut_with_length", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kTransferFailed},
+      {"cut_without_length", Stage::kPackage, UPDATE_ERR_INSTALL, false, After::kManifestDeleted,
+       UpdateCause::kArchiveUnreadable},
+      {"reset_mid_body", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kTransferFailed},
+      {"chunked_without_end", Stage::kPackage, UPDATE_ERR_PACKAGE, false, After::kUnchanged,
+       UpdateCause::kTransferFailed},
+      {"healthy_after_5_hops", Stage::kPackage, UPDATE_OK, false, After::kNew,
+       UpdateCause::kNone},
   };
   return table;
 }

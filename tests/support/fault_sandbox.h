@@ -71,10 +71,11 @@ class FaultSandbox {
 TreeSnapshot SnapshotTree(const std::string& hostDir);
 
 // Runs one update (constructs UpdateApp, Start, waits at most timeoutSeconds for the worker)
-// and returns its UpdateStatus. A worker that does not start or does not end in time aborts the
-// test program (waiting in the destructor would hang it). Inline so that the support library
-// does not depend on the engine; the caller links vorbek_update.
-inline int32_t RunUpdate(plat::IPlatform& machine, int timeoutSeconds = 60) {
+// and returns its UpdateStatus, and its reason in *reason when given. A worker that does not
+// start or does not end in time aborts the test program (waiting in the destructor would hang
+// it). Inline so that the support library does not depend on the engine; the caller links
+// vorbek_update.
+inline int32_t RunUpdate(plat::IPlatform& machine, int timeoutSeconds = 60, UpdateReason* reason = nullptr) {
   UpdateApp app(machine);
   if (!app.Start()) {
     std::fprintf(stderr, "update worker did not start\n");
@@ -88,6 +89,7 @@ inline int32_t RunUpdate(plat::IPlatform& machine, int timeoutSeconds = 60) {
     std::fprintf(stderr, "update worker did not finish within %d s\n", timeoutSeconds);
     std::abort();
   }
+  if (reason != nullptr) *reason = app.GetReason();
   return app.m_nResult.load();
 }
 

@@ -76,6 +76,12 @@ FaultResponse FaultResponse::ResetAfter(const std::string& body, size_t sent) {
   return r;
 }
 
+FaultResponse FaultResponse::StallAfter(const std::string& body, size_t sent) {
+  FaultResponse r = CutWithLength(body, sent);
+  r.end = End::kHold;
+  return r;
+}
+
 FaultResponse FaultResponse::ChunkedWithoutEnd(const std::string& body) {
   FaultResponse r;
   r.head = Head(200, "OK", "Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n");
@@ -210,6 +216,12 @@ void FaultServer::Serve(int fd) {
   if (response.end == FaultResponse::End::kReset) {
     linger hard{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  } else if (response.end == FaultResponse::End::kHold) {
+    // Bounded: 300 waits of 100 ms, ended early by the client's close or the server's stop.
+    for (int i = 0; i < 300 && !stop_; ++i) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0) break;
+    }
   } else {
     ::shutdown(fd, SHUT_WR);
     // Lets the client read to the end before the socket goes; bounded by the receive time-out.

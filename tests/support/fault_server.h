@@ -23,6 +23,8 @@ struct FaultResponse {
   enum class End {
     kClose,  // orderly close after the last byte
     kReset,  // RST after the last byte (SO_LINGER 0): the client sees "connection reset"
+    kHold,   // nothing more is sent, the connection stays open until the client gives up (at
+             // most 30 s, or until the server is destroyed)
   };
   std::string head;  // status line and headers, ending with the empty line
   std::string body;  // bytes sent after the head (may disagree with what the head announces)
@@ -42,6 +44,9 @@ struct FaultResponse {
   static FaultResponse ResetAfter(const std::string& body, size_t sent);
   // Chunked transfer of the whole body without the terminating zero-size chunk, then closes.
   static FaultResponse ChunkedWithoutEnd(const std::string& body);
+  // Announces the whole body's length, sends its first sent bytes, then sends nothing more and
+  // keeps the connection open: a stalled transfer.
+  static FaultResponse StallAfter(const std::string& body, size_t sent);
 };
 
 class FaultServer {

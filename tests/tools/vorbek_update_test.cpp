@@ -297,6 +297,32 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"EmptyGameTail", {"--settings", "@SETTINGS", "--start-game", ""}, true, 0, 2, "", "", "", ""}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
 
+// A failed run says why in the line before the status line, without the secrets of the
+// addresses it names.
+TEST(VorbekUpdateReason, FailedRunSaysWhyBeforeTheStatus) {
+  TempDir temp;
+  TestHttpServer server;
+  ASSERT_TRUE(server.ok());
+  plat::PosixPlatform machine(plat::MachineConfig::FromEnvironment());
+  ASSERT_TRUE(WriteHostFile(temp.Sub("games/.keep"), ""));
+  const std::string base = machine.FromHostPathA(temp.Sub("games")) + "\\";
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  const std::string settings = temp.Sub("ops/custom.ini");
+  ASSERT_TRUE(WriteHostFile(settings, "[vorbek]\napp_path=" + base + "\nversion_url=http://" + host +
+                                          "/version.xml\npackage_url_format=http://" + host + "/full/%d.7z?sig=Sg4vV\n"));
+  server.SetBody("/version.xml", Manifest(5));  // the package is not there: 404
+
+  ASSERT_TRUE(WaitUntilNoGameListed(machine));
+  const ProgramRun run = RunProgram({VORBEK_UPDATE_PATH, "--settings", settings}, {"VORBEK_TRACE=0"}, temp.Sub("stderr"));
+  EXPECT_EQ(run.exitCode, 1) << run.out;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines.back(), "status -10001");
+  EXPECT_EQ(lines[lines.size() - 2],
+            "reason: package: the server answered with an error status: http://" + host +
+                "/full/5.7z?*** (HTTP 404; the package is too small: 9 bytes, below the 10000-byte minimum)");
+}
+
 TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
   const struct {
     std::vector<std::string> args;

@@ -1,8 +1,10 @@
 #include "tools/vorbek-update/update_session.h"
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "loader/install/settings.h"
@@ -60,9 +62,15 @@ int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
   UpdateApp app(platform);
   const ArchiveLocation archive = LocateArchive(platform, app);
   ProgressView view(console.out, console.outIsTerminal);
+  if (!options.settingsFile.empty()) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(options.settingsFile, error);
+    app.SetSettingsFileName(error ? options.settingsFile : absolute.lexically_normal().string());
+  }
 
   if (!app.Start()) {
     std::fputs("vorbek-update: the update worker could not be started\n", console.err);
+    std::fputs("reason: the update worker could not be started\n", console.out);
     std::fputs("status -1\n", console.out);
     return 1;
   }
@@ -111,6 +119,8 @@ int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
   int exitCode = result == UPDATE_OK ? kExitOk : kExitFailure;
   if (result != UPDATE_OK) {
     std::fprintf(console.out, "%s\n", StatusMessageUtf8(result).c_str());
+    const std::string reason = app.GetReason().Text();
+    std::fprintf(console.out, "reason: %s\n", reason.empty() ? "not recorded" : reason.c_str());
   } else {
     std::fprintf(console.out, "%s\n", SuccessLine(platform, app).c_str());
     if (options.startGame) {

@@ -1,7 +1,8 @@
 // One update run of vorbek-update on the calling (main) thread: creates the engine (which
 // selects the install directory), starts its worker, polls it every 100 ms like the loader's
 // window does, answers a test offer, shows progress (the last phase is "done" or "failed"), prints
-// what was done or the failure message and the final "status N" line, and starts the game when asked to after a successful run.
+// what was done, or the failure message and the line "reason: ...", and the final "status N"
+// line, and starts the game when asked to after a successful run.
 #pragma once
 
 #include <cstdio>
@@ -20,7 +21,7 @@ struct SessionConsole {
 // Returns the exit code: 0 for UPDATE_OK, 1 for any other result, kExitGameNotStarted when the
 // update succeeded but the game asked for could not be started (the reason and a hint go to
 // console.err). A successful run writes what it did ("installed version 2 in DIR", "already at
-// version 2 in DIR") before the last line; the last line written to console.out is always
-// "status N".
+// version 2 in DIR") before the last line; after a failure the line before the last is
+// "reason: ..." (UTF-8); the last line written to console.out is always "status N".
 int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
                      const SessionConsole& console);

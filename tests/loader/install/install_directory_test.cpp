@@ -270,6 +270,14 @@ TEST_P(SelectInstallDirectoryTest, ChoosesAndCreatesTheDirectories) {
   std::vector<std::string> trace;
   for (const std::string& line : machine->trace) trace.push_back(plat::AnsiToUtf8(line));
   EXPECT_EQ(trace, c.trace);
+  // A fallback also says which folder could not be made, why, and what is used instead.
+  const bool fellBack = c.trace.size() > 1;
+  EXPECT_EQ(dirs.fallback.failed(), fellBack) << dirs.fallback.Text();
+  if (fellBack) {
+    EXPECT_EQ(dirs.fallback.cause(), UpdateCause::kInstallFolder);
+    EXPECT_EQ(dirs.fallback.detail(), "using " + (c.useW ? c.wideAppPath : c.appPath) + " instead");
+    EXPECT_EQ(dirs.fallback.os(), std::errc::no_such_file_or_directory) << dirs.fallback.Text();
+  }
   for (const std::string& folder : c.created) {
     EXPECT_TRUE(std::filesystem::is_directory(HostOf(root, folder))) << folder;
   }

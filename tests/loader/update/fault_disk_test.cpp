@@ -22,6 +22,7 @@
 #include "loader/update/package_extractor.h"
 #include "tests/support/fault_sandbox.h"
 #include "tests/support/fault_server.h"
+#include "tests/support/mount_guard.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,32 +30,6 @@ namespace {
 std::string Fixture(const std::string& name) {
   return ReadHostFile(std::string(VORBEK_TEST_DATA_DIR) + "/update/fault/" + name);
 }
-
-// A mount that is undone (lazily, so a stray open file cannot keep it) when the guard goes.
-class MountGuard {
- public:
-  // tmpfs of the given size at target.
-  static std::string Tmpfs(const std::string& target, const std::string& size, MountGuard* guard) {
-    if (mount("tmpfs", target.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) return strerror(errno);
-    guard->target_ = target;
-    return "";
-  }
-  // target made a read-only view of itself.
-  static std::string ReadOnlyBind(const std::string& target, MountGuard* guard) {
-    if (mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) return strerror(errno);
-    guard->target_ = target;
-    if (mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
-      return strerror(errno);
-    }
-    return "";
-  }
-  ~MountGuard() {
-    if (!target_.empty()) umount2(target_.c_str(), MNT_DETACH);
-  }
-
- private:
-  std::string target_;
-};
 
 // Sets or clears the immutable attribute; false (errno set) where the file system has none.
 bool SetImmutable(const std::string& path, bool on) {

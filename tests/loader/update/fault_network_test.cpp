@@ -26,8 +26,23 @@ TEST_P(ServerFaultTest, EndsWithItsStatusAndLeavesTheAllowedFiles) {
   ASSERT_TRUE(fault::RouteCase(server, e, box.root() + "/scratch"));
 
   const TreeSnapshot before = box.Snapshot();
-  EXPECT_EQ(RunUpdate(box.machine()), e.status);
+  UpdateReason reason;
+  EXPECT_EQ(RunUpdate(box.machine(), 60, &reason), e.status);
   EXPECT_EQ(fault::CheckRunFiles(e, before, box.Snapshot(), "games/Vorbek/"), "");
+
+  // The reason names the cause and what it concerns: the faulty address, or the archive that
+  // arrived from it and does not open.
+  EXPECT_EQ(reason.cause(), e.cause) << reason.Text();
+  if (e.cause != UpdateCause::kNone) {
+    const bool onManifest = e.stage == fault::Stage::kManifest;
+    const std::string subject = e.cause == UpdateCause::kArchiveUnreadable ? "C:\\games\\Vorbek\\temp\\vesk.7z"
+                                : server.Url(onManifest ? "/version.xml" : "/pkg/8.7z");
+    EXPECT_EQ(reason.subject(), subject) << reason.Text();
+    EXPECT_EQ(reason.step(), onManifest ? UpdateStep::kManifest
+                             : e.status == UPDATE_ERR_INSTALL ? UpdateStep::kUnpacking
+                                                              : UpdateStep::kPackage)
+        << reason.Text();
+  }
   // A redirect to another protocol must not even open a connection for it: every connection
   // the server saw carried an HTTP request.
   EXPECT_EQ(server.Connections(), static_cast<int>(server.Requests().size()));
