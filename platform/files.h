@@ -25,6 +25,7 @@ enum class OpenMode {
   Read,           // existing file, read only
   WriteTruncate,  // create or truncate, write only (fails on a read-only existing file)
   WriteNew,       // create a new file, fail when the name exists
+  Append,         // create or open, write only, every write at the end (fails on read-only)
 };
 
 // The OS error of the calling thread's last failed operation of this layer (GetLastError's

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/debug_trace.h"
+#include "common/program_version.h"
 #include "loader/install/game_files.h"
 #include "loader/install/settings.h"
 #include "loader/update/download_client.h"
@@ -93,6 +94,13 @@ class RunFiles {
   bool useW_;
 };
 
+// The program's name for the log: the module file name after its folder.
+std::string ProgramName(plat::IPlatform& platform) {
+  const std::string module = platform.GetModuleFileNameA();
+  const size_t slash = module.find_last_of("\\/");
+  return PathText(slash == std::string::npos ? module : module.substr(slash + 1));
+}
+
 // After a transfer answered with an error status, whatever check of its file failed next was
 // caused by that answer: the reason names the status and keeps what the check found.
 UpdateReason FromAnswer(const TransferReport& transfer, UpdateReason found) {
@@ -105,6 +113,15 @@ UpdateReason FromAnswer(const TransferReport& transfer, UpdateReason found) {
   return reason.AddDetail(what);
 }
 
+const char* PackageKindName(PackageKind kind) {
+  switch (kind) {
+    case PackageKind::Full: return "full";
+    case PackageKind::Incremental: return "inc";
+    case PackageKind::Test: return "test";
+  }
+  return "full";
+}
+
 const char* PackageFormatKey(PackageKind kind) {
   switch (kind) {
     case PackageKind::Full: return "package_url_format";
@@ -114,17 +131,26 @@ const char* PackageFormatKey(PackageKind kind) {
   return "package_url_format";
 }
 
+std::string Versions(uint32_t target, uint32_t installed, uint32_t testInstalled) {
+  return "server R=" + std::to_string(target) + ", installed L=" + std::to_string(installed) +
+         ", test T=" + std::to_string(testInstalled);
+}
+
 }  // namespace
 
 UpdateApp::UpdateApp(plat::IPlatform& platform)
-    : platform_(platform), stallSeconds_(kDownloadStallSeconds) {
+    : platform_(platform), log_(platform), stallSeconds_(kDownloadStallSeconds) {
   InstallDirectories dirs = SelectInstallDirectory(platform_);
   strAppPath = std::move(dirs.strAppPath);
   strTestPath = std::move(dirs.strTestPath);
   wstrAppPath = std::move(dirs.wstrAppPath);
   wstrTestPath = std::move(dirs.wstrTestPath);
   m_bUseW = dirs.m_bUseW;
+  installFallback_ = std::move(dirs.fallback);
+  installFallback_.At(UpdateStep::kInstallFolder);
 }
+
+void UpdateApp::SetLogObserver(LogObserver observer) { log_.SetObserver(std::move(observer)); }
 
 void UpdateApp::SetSettingsFileName(std::string name) { settingsName_ = std::move(name); }
 
@@ -208,6 +234,7 @@ void UpdateApp::Finish(int32_t progress, int32_t code) {
 
 void UpdateApp::EndRun(int32_t code, UpdateReason reason) {
   m_reason = std::move(reason);
+  log_.End(code, m_reason);
   Finish(kProgressDone, code);
 }
 
@@ -238,6 +265,7 @@ UpdateApp::TestAnswer UpdateApp::WaitForTestAnswer() {
 }
 
 void UpdateApp::Run() {
+  log_.Begin(ProgramName(platform_), kProgramVersion);
   // Settings, in the order the settings file is consulted.
   const std::string downloadPathA = ReadSettingA(platform_, kSection, "download_path", "");
   const std::u16string downloadPathW = ReadSettingW(platform_, kSectionW, u"download_path", u"");
@@ -250,6 +278,9 @@ void UpdateApp::Run() {
   const std::string testFormat = ReadSettingA(platform_, kSection, "package_test_url_format", "");
 
   RunFiles files(platform_, useW);
+  log_.Line("settings", settingsName_.empty() ? PathText(SettingsFilePathA(platform_)) : settingsName_);
+  log_.Line("install folder", files.Text(installDir) + (useW ? " (wide paths)" : ""));
+  if (installFallback_.failed()) log_.Line("note", installFallback_.Text());
 
   if (versionUrl.empty() || fullFormat.empty()) {
     return EndRun(UPDATE_ERR_CONFIG, SettingsReason(versionUrl.empty(), fullFormat.empty()));
@@ -268,6 +299,7 @@ void UpdateApp::Run() {
   } else {
     downloadDir = PathPair{downloadPathA, useW ? downloadPathW : std::u16string()};
   }
+  log_.Line("download folder", files.Text(downloadDir));
   const PathPair serverManifest = Append(downloadDir, "version.xml", useW);
   PathPair installedManifest = Append(installDir, "version.xml", useW);
   const PathPair testManifest = Append(testDir, "version.xml", useW);
@@ -277,6 +309,7 @@ void UpdateApp::Run() {
   TransferReport manifestTransfer;
   const bool manifestFetched =
       files.Download(versionUrl, serverManifest, &m_nVersionProgress, stallSeconds_, &manifestTransfer);
+  log_.Transfer(manifestTransfer);
   if (!manifestFetched) {
     files.Delete(serverManifest);
     return EndRun(UPDATE_ERR_VERSION, std::move(manifestTransfer.reason.At(UpdateStep::kManifest)));
@@ -284,9 +317,12 @@ void UpdateApp::Run() {
 
   VersionManifest server;
   UpdateReason serverWhy;
+  UpdateReason installedWhy;
   uint32_t target = files.Parse(serverManifest, &server, &serverWhy);
-  uint32_t installed = files.Parse(installedManifest, nullptr, nullptr);
+  uint32_t installed = files.Parse(installedManifest, nullptr, &installedWhy);
   const uint32_t testInstalled = files.Parse(testManifest, nullptr, nullptr);
+  log_.Line("versions", Versions(target, installed, testInstalled));
+  if (installed == 0) log_.Line("installed", "none (" + installedWhy.Text() + ")");
   // An unusable manifest stays in the download folder for whoever looks into the failure.
   if (target == 0) {
     UpdateReason why(serverWhy.cause(), manifestTransfer.address, serverWhy.detail(), serverWhy.os());
@@ -297,15 +333,20 @@ void UpdateApp::Run() {
 
   bool testAccepted = false;
   if (ShouldOfferTest(target, installed, testInstalled, server)) {
+    log_.Line("test offer", "test version " + std::to_string(server.testVersionCode) + " offered");
     switch (WaitForTestAnswer()) {
       case TestAnswer::Accepted:
+        log_.Line("test offer", "accepted");
         testAccepted = true;
         target = server.testVersionCode;
         installed = testInstalled;
         installDir = testDir;
         installedManifest = testManifest;
+        log_.Line("install folder", files.Text(installDir));
+        log_.Line("versions", Versions(target, installed, testInstalled));
         break;
       case TestAnswer::Declined:
+        log_.Line("test offer", "declined");
         break;
       case TestAnswer::Abandoned:
         // Nobody is left to use the result; end before any package work starts.
@@ -316,15 +357,30 @@ void UpdateApp::Run() {
 
   if (!NeedsPackage(target, installed)) {
     // The versions say current; the bundle token and the critical files have the last word.
-    const bool tokenEqual = !server.buldleTok.empty() && files.TokenMatches(installDir, server.buldleTok, nullptr);
-    if (AcceptInstallation(server, tokenEqual, files.GameFilesPresent(installDir, nullptr))) {
+    bool tokenEqual = false;
+    if (server.buldleTok.empty()) {
+      log_.Line("token", "not checked (the manifest names no token)");
+    } else {
+      TokenReport token;
+      tokenEqual = files.TokenMatches(installDir, server.buldleTok, &token);
+      log_.Token(token, server.buldleTok);
+    }
+    std::string missing;
+    const bool filesPresent = files.GameFilesPresent(installDir, &missing);
+    if (AcceptInstallation(server, tokenEqual, filesPresent)) {
+      log_.Line("decision", "accept (R=" + std::to_string(target) + " <= L=" + std::to_string(installed) + ")");
       return EndRun(UPDATE_OK, {});
     }
+    log_.Line("installed check", !filesPresent             ? "rejected: " + missing + " is missing or empty"
+                                 : server.buldleTok.empty() ? "rejected: buldleCheck is set but the manifest names no token"
+                                                            : "rejected: the bundle token does not match and buldleCheck is set");
     files.Delete(installedManifest);
     installed = 0;
   }
 
   const PackageKind kind = ChoosePackage(testAccepted, target, installed, server);
+  log_.Line("decision", std::string(PackageKindName(kind)) + " (R=" + std::to_string(target) +
+                            ", L=" + std::to_string(installed) + ")");
   const std::string& packageFormat = kind == PackageKind::Test          ? testFormat
                                      : kind == PackageKind::Incremental ? incFormat
                                                                         : fullFormat;
@@ -345,6 +401,7 @@ void UpdateApp::Run() {
   }
   TransferReport packageTransfer;
   const bool packageFetched = files.Download(packageUrl, archive, &m_nPackageProgress, stallSeconds_, &packageTransfer);
+  log_.Transfer(packageTransfer);
   if (!packageFetched) {
     files.Delete(archive);
     return EndRun(UPDATE_ERR_PACKAGE, std::move(packageTransfer.reason.At(UpdateStep::kPackage)));
@@ -360,6 +417,7 @@ void UpdateApp::Run() {
 
   ExtractReport unpack;
   const bool unpacked = files.Extract(archive, installDir, &m_nExtractProgress, &unpack);
+  log_.Unpacking(unpack);
   if (!unpacked) {
     // Files already unpacked stay; without the manifest the next run installs again.
     files.Delete(archive);
@@ -372,6 +430,7 @@ void UpdateApp::Run() {
   // offer whose manifest names no test version).
   UpdateReason unpackedWhy;
   const uint32_t unpackedCode = files.Parse(installedManifest, nullptr, &unpackedWhy);
+  log_.Line("verification", "version.xml says " + std::to_string(unpackedCode) + ", expected " + std::to_string(target));
   if (unpackedCode != 0 && unpackedCode == target) return EndRun(UPDATE_OK, {});
   files.Delete(installedManifest);
   const std::string detail = unpackedCode == 0 ? "it is missing or unusable: " + unpackedWhy.Text()

@@ -10,7 +10,9 @@
 // the run without touching any further file. The platform object must outlive this one.
 //
 // Why a run failed: GetReason() (an UpdateReason: cause, step, address or file, detail, OS
-// error).
+// error). Each run also appends one block to update.log (loader/update/update_log.h) as it
+// goes, ending with the status and the reason; a log that cannot be written changes nothing.
+// The program named in the block is the running module's file name.
 #pragma once
 
 #include <atomic>
@@ -21,6 +23,7 @@
 #include "common/update_reason.h"
 #include "common/update_status.h"
 #include "loader/install/install_directory.h"
+#include "loader/update/run_log.h"
 #include "platform/platform.h"
 
 class UpdateApp {
@@ -48,7 +51,10 @@ class UpdateApp {
   const UpdateReason& GetReason() const { return m_reason; }
 
   // Before Start, from the thread that owns the object:
-  // the settings file as reasons name it, when it is not setting.ini beside the
+  // observer sees every line of the run's log block on the worker thread (vorbek-update
+  // --verbose).
+  void SetLogObserver(LogObserver observer);
+  // The settings file as reasons and the log name it, when it is not setting.ini beside the
   // module (vorbek-update --settings); UTF-8.
   void SetSettingsFileName(std::string name);
   // Transfers that receive nothing for this many seconds fail (default kDownloadStallSeconds).
@@ -78,7 +84,7 @@ class UpdateApp {
   void Run();
   // Publishes the end of the run: the result first, then the progress.
   void Finish(int32_t progress, int32_t code);
-  // Worker thread: records the reason, then Finish with progress 10000.
+  // Worker thread: records the reason, ends the log block, then Finish with progress 10000.
   void EndRun(int32_t code, UpdateReason reason);
   // Worker thread: the reason for empty required settings.
   UpdateReason SettingsReason(bool versionUrlEmpty, bool packageFormatEmpty);
@@ -89,6 +95,8 @@ class UpdateApp {
   plat::IPlatform& platform_;
   // Written by the worker before Finish, read by the owner after it.
   UpdateReason m_reason;
+  RunLog log_;
+  UpdateReason installFallback_;  // from the install directory selection
   std::string settingsName_;      // empty: setting.ini beside the module
   long stallSeconds_;
   std::thread m_hThread;

@@ -53,6 +53,9 @@ File OpenHostFile(const std::string& host, OpenMode mode) {
     case OpenMode::WriteNew:
       return FinishRegularOpen(
           open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666), false, false);
+    case OpenMode::Append:
+      return FinishRegularOpen(open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666),
+                               true, false);
   }
   return File();
 }

@@ -88,6 +88,19 @@ TEST(Files, FailuresLeaveTheirOsError) {
   }
 }
 
+// Append mode adds at the end and creates a missing file.
+TEST(Files, AppendAddsAtTheEnd) {
+  FakeMachine machine;
+  plat::PosixPlatform& p = machine.platform();
+  for (const char* piece : {"one\n", "two\n"}) {
+    plat::File f = p.OpenFile(std::u16string_view(u"D:\\log.txt"), plat::OpenMode::Append);
+    ASSERT_TRUE(f.IsOpen());
+    ASSERT_TRUE(f.Write(piece, 4));
+    ASSERT_TRUE(f.Close());
+  }
+  EXPECT_EQ(machine.ReadFile("D:\\log.txt"), "one\ntwo\n");
+}
+
 TEST(Files, AttributesFromArchivesSetTheMode) {
   struct Case {
     const char* name;

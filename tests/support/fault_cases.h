@@ -66,6 +66,9 @@ struct ServerFault {
   RouteFault route;
 };
 
+// The update log's folder in a FaultSandbox snapshot.
+constexpr const char* kUpdateLogFolder = "appdata/vorbekLoader/";
+
 inline std::string Big404() { return "<html>" + std::string(20 * 1024, 'e') + "</html>"; }
 
 inline void RouteChain(FaultServer& s, const std::string& path, int hops, const std::string& good) {
@@ -241,15 +244,17 @@ inline std::string CheckRunFiles(const Expectation& e, const TreeSnapshot& befor
   auto inInstall = [&install](const std::string& path) { return path.rfind(install, 0) == 0; };
   auto isDir = [](const std::string& path) { return !path.empty() && path.back() == '/'; };
 
-  // Outside the install directory nothing may change (the scratch folder of a test is its own).
+  // Outside the install directory nothing may change (the scratch folder of a test is its own),
+  // except the update log in the application-data folder.
+  auto isLog = [](const std::string& path) { return path.rfind(kUpdateLogFolder, 0) == 0; };
   for (const auto& [path, content] : before) {
-    if (inInstall(path)) continue;
+    if (inInstall(path) || isLog(path)) continue;
     auto it = after.find(path);
     if (it == after.end()) fail("removed outside the install folder: " + path);
     else if (it->second != content) fail("changed outside the install folder: " + path);
   }
   for (const auto& [path, content] : after) {
-    if (!inInstall(path) && !before.count(path)) fail("appeared outside the install folder: " + path);
+    if (!inInstall(path) && !isLog(path) && !before.count(path)) fail("appeared outside the install folder: " + path);
     if (path.find(".unpack") != std::string::npos) fail("unpacking leftover: " + path);
     if (content == "<other>") fail("neither file nor folder: " + path);
   }

@@ -54,6 +54,7 @@ FaultSandbox::FaultSandbox() {
   machine_ = std::make_unique<FaultMachine>(config);
   WriteHostFile(dir_.Sub("loader/vorbekLoader.exe"), "loader");
   mkdir(dir_.Sub("games").c_str(), 0755);
+  mkdir(dir_.Sub("appdata").c_str(), 0755);
 }
 
 void FaultSandbox::WriteSettings(const std::string& versionUrl, const std::string& packageFormat,

@@ -7,6 +7,7 @@
 //   loader/setting.ini             C:\loader\setting.ini   (module: C:\loader\vorbekLoader.exe)
 //   games/Vorbek/                  C:\games\Vorbek\        (install directory)
 //   games/Vorbek/temp/             download folder (default) or download_path when configured
+//   appdata/                       the application-data folder (update.log goes below it)
 //
 // Test thread only; RunUpdate runs one UpdateApp worker and waits for it (bounded).
 #pragma once

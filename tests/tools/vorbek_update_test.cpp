@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/program_version.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/http_server.h"
@@ -198,7 +199,8 @@ TEST_P(VorbekUpdateTool, RunsTheEngineAndEndsWithTheStatusLine) {
 
   std::vector<std::string> args = {VORBEK_UPDATE_PATH};
   for (const std::string& option : c.options) args.push_back(option == "@SETTINGS" ? settings : option);
-  std::vector<std::string> env = {"RECORD_ARGS_OUT=" + temp.Sub("game-args"), "VORBEK_TRACE=0"};
+  std::vector<std::string> env = {"RECORD_ARGS_OUT=" + temp.Sub("game-args"), "VORBEK_TRACE=0",
+                                  "XDG_DATA_HOME=" + temp.Sub("appdata")};
   if (c.windowsGame) env.push_back("VORBEK_WINE=/nonexistent/wine");
   for (int i = 0; i < c.runsBefore; ++i) {
     ASSERT_TRUE(WaitUntilNoGameListed(machine));
@@ -297,9 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"EmptyGameTail", {"--settings", "@SETTINGS", "--start-game", ""}, true, 0, 2, "", "", "", ""}),
     [](const ::testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
 
-// A failed run says why in the line before the status line, without the secrets of the
-// addresses it names.
-TEST(VorbekUpdateReason, FailedRunSaysWhyBeforeTheStatus) {
+// A failed run: the reason just before the status line, the log block streamed to stderr with
+// --verbose and appended to update.log, and none of the command line's or the addresses'
+// secrets in either.
+TEST(VorbekUpdateLog, FailedRunSaysWhyAndKeepsSecretsOut) {
   TempDir temp;
   TestHttpServer server;
   ASSERT_TRUE(server.ok());
@@ -308,19 +311,46 @@ TEST(VorbekUpdateReason, FailedRunSaysWhyBeforeTheStatus) {
   const std::string base = machine.FromHostPathA(temp.Sub("games")) + "\\";
   const std::string host = "127.0.0.1:" + std::to_string(server.port());
   const std::string settings = temp.Sub("ops/custom.ini");
-  ASSERT_TRUE(WriteHostFile(settings, "[vorbek]\napp_path=" + base + "\nversion_url=http://" + host +
-                                          "/version.xml\npackage_url_format=http://" + host + "/full/%d.7z?sig=Sg4vV\n"));
+  ASSERT_TRUE(WriteHostFile(settings, "[vorbek]\napp_path=" + base + "\nversion_url=http://op:Pw7xQ@" + host +
+                                          "/version.xml?token=Tk9zZ\npackage_url_format=http://" + host +
+                                          "/full/%d.7z?sig=Sg4vV\n"));
   server.SetBody("/version.xml", Manifest(5));  // the package is not there: 404
 
   ASSERT_TRUE(WaitUntilNoGameListed(machine));
-  const ProgramRun run = RunProgram({VORBEK_UPDATE_PATH, "--settings", settings}, {"VORBEK_TRACE=0"}, temp.Sub("stderr"));
+  const std::string tail = "ID=Uid3kR,Key=Ky8mW,PID=7,PROCPARA=66666";
+  const ProgramRun run =
+      RunProgram({VORBEK_UPDATE_PATH, "--settings", settings, "--verbose", "--start-game", tail},
+                 {"XDG_DATA_HOME=" + temp.Sub("appdata"), "VORBEK_TRACE=0"}, temp.Sub("stderr.txt"));
+
   EXPECT_EQ(run.exitCode, 1) << run.out;
   const std::vector<std::string> lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 2u) << run.out;
+  ASSERT_GE(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines.back(), "status -10001");
   EXPECT_EQ(lines[lines.size() - 2],
             "reason: package: the server answered with an error status: http://" + host +
                 "/full/5.7z?*** (HTTP 404; the package is too small: 9 bytes, below the 10000-byte minimum)");
+  EXPECT_EQ(lines[lines.size() - 3], "网络不稳定，无法获取安装包，请您重试或退出再次登录后重试。谢谢！");
+
+  const std::string log = ReadHostFile(temp.Sub("appdata/vorbekLoader/update.log"));
+  EXPECT_EQ(ReadHostFile(temp.Sub("stderr.txt")), log) << "--verbose shows the block as the log has it";
+  EXPECT_EQ(log.rfind("== ", 0), 0u) << log;
+  EXPECT_NE(log.find(" vorbek-update " + std::string(kProgramVersion) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nsettings: " + settings + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\ntransfer: http://***@" + host + "/version.xml?*** -> HTTP 200, "), std::string::npos) << log;
+  EXPECT_NE(log.find("\ndecision: full (R=5, L=0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nstatus: -10001 UPDATE_ERR_PACKAGE\n" + lines[lines.size() - 2] + "\n"), std::string::npos)
+      << log;
+  for (const char* secret : {"Uid3kR", "Ky8mW", "op:", "Pw7xQ", "Tk9zZ", "Sg4vV"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+    EXPECT_EQ(run.out.find(secret), std::string::npos) << secret << " in\n" << run.out;
+  }
+
+  // --help names the log it wrote to.
+  const ProgramRun help = RunProgram({VORBEK_UPDATE_PATH, "--help"}, {"XDG_DATA_HOME=" + temp.Sub("appdata")},
+                                     temp.Sub("help-stderr.txt"));
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("update log: " + temp.Sub("appdata/vorbekLoader/update.log") + "\n"), std::string::npos)
+      << help.out;
 }
 
 TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
@@ -345,6 +375,7 @@ TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
       {{"--decline-test", "--decline-test"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
       {{"--accept-test", "--decline-test"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
       {{"extra"}, ParseOutcome::UsageError, "", TestChoice::Ask, false, ""},
+      {{"--verbose", "--decline-test"}, ParseOutcome::Run, "", TestChoice::Decline, false, ""},
   };
   for (const auto& c : cases) {
     UpdateOptions options;
@@ -360,6 +391,13 @@ TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
     EXPECT_EQ(options.testChoice, c.choice) << shown;
     EXPECT_EQ(options.startGame, c.start) << shown;
     EXPECT_EQ(options.gameTail, c.tail) << shown;
+  }
+  for (const auto& [args, verbose] : {std::pair{std::vector<std::string>{"--verbose"}, true},
+                                      std::pair{std::vector<std::string>{"--settings", "a.ini"}, false}}) {
+    UpdateOptions options;
+    std::string error;
+    ASSERT_EQ(ParseUpdateOptions(args, &options, &error), ParseOutcome::Run) << error;
+    EXPECT_EQ(options.verbose, verbose) << ::testing::PrintToString(args);
   }
 }
 

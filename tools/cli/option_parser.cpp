@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-namespace {
+// The version of the programs and tools; raised with every change of their command lines or
+// output.
+#include "common/program_version.h"
 
-// The version of the operator tools; raised with every change of their command lines or output.
-constexpr char kToolsVersion[] = "1.1.0";
+namespace {
 
 const OptionDef* Find(const std::vector<OptionDef>& table, const std::string& spelling) {
   for (const OptionDef& def : table) {
@@ -110,8 +111,8 @@ std::string OptionsHelp(const std::vector<OptionDef>& table) {
   return out;
 }
 
-std::string ToolsVersion() { return kToolsVersion; }
+std::string ToolsVersion() { return kProgramVersion; }
 
 std::string ToolVersionLine(const std::string& tool) {
-  return tool + " " + kToolsVersion + "\n";
+  return tool + " " + kProgramVersion + "\n";
 }

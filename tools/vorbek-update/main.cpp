@@ -14,9 +14,14 @@ int main(int argc, char** argv) {
   UpdateOptions options;
   std::string error;
   switch (ParseUpdateOptions(args, &options, &error)) {
-    case ParseOutcome::Help:
+    case ParseOutcome::Help: {
       std::fputs(UpdateUsage().c_str(), stdout);
+      SettingsOverridePlatform machine(plat::MachineConfig::FromEnvironment());
+      const std::string log = UpdateLogHostPath(machine);
+      std::printf("The update log: %s\n(update.log.1 beside it keeps the previous MiB of runs.)\n",
+                  log.empty() ? "none (this machine has no application-data folder)" : log.c_str());
       return kExitOk;
+    }
     case ParseOutcome::Version:
       std::fputs(ToolVersionLine("vorbek-update").c_str(), stdout);
       return kExitOk;

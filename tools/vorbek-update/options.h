@@ -1,5 +1,5 @@
 // Command line of vorbek-update:
-//   vorbek-update [--settings FILE] [--accept-test | --decline-test] [--start-game TAIL]
+//   vorbek-update [--settings FILE] [--accept-test | --decline-test] [--start-game TAIL] [--verbose]
 //   vorbek-update --help | -h | --version
 // Operators script this interface; keep it stable. The conventions (help, version, unknown or
 // repeated options) are those of every operator tool (tools/cli/option_parser.h).
@@ -17,6 +17,7 @@ struct UpdateOptions {
   TestChoice testChoice = TestChoice::Ask;
   bool startGame = false;
   std::string gameTail;  // the loader command line handed to the game, byte for byte
+  bool verbose = false;  // stream the run's update.log block to stderr
 };
 
 // Exit code of a successful update whose game could not be started (--start-game).

@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "loader/install/settings.h"
 #include "loader/update/update_app.h"
+#include "loader/update/update_log.h"
 #include "tools/cli/progress_view.h"
 #include "tools/vorbek-update/run_outcome.h"
 #include "tools/vorbek-update/status_message.h"
@@ -47,6 +50,26 @@ std::optional<uint64_t> ArchiveBytes(plat::IPlatform& platform, const ArchiveLoc
   return size;
 }
 
+// The worker's log lines on their way to the main thread, which prints them between progress
+// lines (the worker never writes to the console itself).
+class LogLines {
+ public:
+  void Push(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> taken;
+    taken.swap(lines_);
+    return taken;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
 bool AskAboutTestVersion(const SessionConsole& console) {
   std::fputs("A test version is offered. Install and play it? [y/N] ", console.out);
   std::fflush(console.out);
@@ -57,16 +80,30 @@ bool AskAboutTestVersion(const SessionConsole& console) {
 
 }  // namespace
 
+std::string UpdateLogHostPath(plat::IPlatform& platform) {
+  const std::u16string path = UpdateLogPathW(platform);
+  return path.empty() ? std::string() : platform.ToHostPath(std::u16string_view(path));
+}
+
 int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
                      const SessionConsole& console) {
+  LogLines logLines;  // outlives the engine, whose worker pushes into it
   UpdateApp app(platform);
   const ArchiveLocation archive = LocateArchive(platform, app);
   ProgressView view(console.out, console.outIsTerminal);
+  if (options.verbose) app.SetLogObserver([&logLines](const std::string& line) { logLines.Push(line); });
   if (!options.settingsFile.empty()) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(options.settingsFile, error);
     app.SetSettingsFileName(error ? options.settingsFile : absolute.lexically_normal().string());
   }
+  auto printLogLines = [&] {
+    std::vector<std::string> lines = logLines.Take();
+    if (lines.empty()) return;
+    view.BreakLine();
+    for (const std::string& line : lines) std::fprintf(console.err, "%s\n", line.c_str());
+    std::fflush(console.err);
+  };
 
   if (!app.Start()) {
     std::fputs("vorbek-update: the update worker could not be started\n", console.err);
@@ -108,12 +145,14 @@ int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
                app.m_nPackageProgress.load(std::memory_order_acquire) > 0) {
       phase = "package";
     }
+    printLogLines();
     view.Show(progress, phase, bytes, ProgressView::Clock::now());
 
     if (progress >= kProgressDone && app.IsFinished()) break;
     std::this_thread::sleep_for(kPollPeriod);
   }
   view.BreakLine();
+  printLogLines();  // the block is complete before the result is published
 
   const int32_t result = app.m_nResult.load(std::memory_order_acquire);
   int exitCode = result == UPDATE_OK ? kExitOk : kExitFailure;

@@ -2,7 +2,8 @@
 // selects the install directory), starts its worker, polls it every 100 ms like the loader's
 // window does, answers a test offer, shows progress (the last phase is "done" or "failed"), prints
 // what was done, or the failure message and the line "reason: ...", and the final "status N"
-// line, and starts the game when asked to after a successful run.
+// line, and starts the game when asked to after a successful run. With --verbose the run's
+// update.log lines go to console.err as they come.
 #pragma once
 
 #include <cstdio>
@@ -25,3 +26,7 @@ struct SessionConsole {
 // "reason: ..." (UTF-8); the last line written to console.out is always "status N".
 int RunUpdateSession(plat::IPlatform& platform, const UpdateOptions& options,
                      const SessionConsole& console);
+
+// Where update.log is on this machine, as a host path ("" when there is no application-data
+// folder).
+std::string UpdateLogHostPath(plat::IPlatform& platform);

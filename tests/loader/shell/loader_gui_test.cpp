@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/program_version.h"
 #include "tests/loader/shell/loader_process.h"
 #include "tests/loader/shell/x_session.h"
 #include "tests/support/archive_builder.h"
@@ -125,6 +126,7 @@ class LoaderGuiTest : public ::testing::Test {
   void StartLoader(const std::vector<std::string>& args) {
     ASSERT_TRUE(loader_.Start(install_.Program(), args,
                               {"DISPLAY=" + x_.display(), "RECORD_ARGS_OUT=" + install_.ArgsOut(),
+                               "XDG_DATA_HOME=" + install_.Sub("appdata"),  // update.log goes there
                                // GTK keeps caches for the process's life; LSan would report them.
                                "ASAN_OPTIONS=detect_leaks=0", "VORBEK_ACP", "VORBEK_DRIVES"},
                               install_.OtherDir(), install_.Sub("loader-output.txt")));
@@ -159,6 +161,7 @@ class LoaderGuiTest : public ::testing::Test {
   }
 
   std::string LoaderOutput() { return ReadHostFile(install_.Sub("loader-output.txt")); }
+  std::string UpdateLog() { return ReadHostFile(install_.Sub("appdata/vorbekLoader/update.log")); }
 
   XvfbServer x_;
   std::unique_ptr<XSession> session_;
@@ -242,6 +245,15 @@ TEST_F(LoaderGuiTest, UpdatesThenStartsTheGameWithTheTailByteForByte) {
   EXPECT_TRUE(session_->WaitForNoWindow([](const XWindowInfo&) { return true; }, 5000));
   EXPECT_EQ(ReadHostFile(install_.InstallDir() + "/version.xml"), Manifest(5));
   EXPECT_FALSE(HostPathExists(install_.InstallDir() + "/temp/vesk.7z")) << "the package is deleted";
+  // The run's block in update.log, without the user id or the key of the command line.
+  const std::string log = UpdateLog();
+  EXPECT_EQ(log.rfind("== ", 0), 0u) << log;
+  EXPECT_NE(log.find(" vorbekLoader " + std::string(kProgramVersion) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\ndecision: full (R=5, L=0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nstatus: 0 UPDATE_OK\n"), std::string::npos) << log;
+  for (const char* secret : {"player7", "Key=", "k\xC4\xE3", "\xE4\xBD\xA0"}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+  }
 }
 
 // ---------------------------------------------------------------- failures
@@ -280,6 +292,11 @@ TEST_P(FailureTest, ShowsTheMessageAndStartsNoGame) {
   EXPECT_EQ(loader_.Wait(20000), 0) << LoaderOutput();
   EXPECT_TRUE(session_->WaitForNoWindow([](const XWindowInfo&) { return true; }, 5000));
   EXPECT_FALSE(HostPathExists(install_.ArgsOut())) << "no game after a failure";
+  // The log says why, in its last line.
+  const std::string log = UpdateLog();
+  const size_t before = log.rfind('\n', log.size() >= 2 ? log.size() - 2 : 0);
+  const std::string lastLine = log.substr(before == std::string::npos ? 0 : before + 1);
+  EXPECT_EQ(lastLine.rfind("reason: ", 0), 0u) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(

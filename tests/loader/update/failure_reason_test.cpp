@@ -1,7 +1,7 @@
 // Why a run failed, as the update worker tells it: a table of failing runs through UpdateApp (a
 // real server on 127.0.0.1, real files, real full and read-only disks where the test may mount
 // them), each checked for its status, the cause of its reason, the address or file the reason
-// names.
+// names, and the end of the run's block in update.log.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/program_version.h"
 #include "common/update_status.h"
+#include "loader/update/run_log.h"
 #include "loader/update/update_app.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/fault_cases.h"
@@ -248,6 +250,19 @@ const ReasonCase kCases[] = {
      [](Rig&) { return std::string("../outside.txt"); }, false, "would leave the install folder"},
 };
 
+std::vector<std::string> LogLines(const std::string& hostPath) {
+  std::vector<std::string> lines;
+  const std::string text = ReadHostFile(hostPath);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 class FailureReasonTest : public ::testing::TestWithParam<ReasonCase> {};
 
 TEST_P(FailureReasonTest, NamesTheCauseAndWhatItConcerns) {
@@ -257,11 +272,13 @@ TEST_P(FailureReasonTest, NamesTheCauseAndWhatItConcerns) {
   const std::string skip = c.arrange(rig);
   if (!skip.empty()) GTEST_SKIP() << skip;
 
+  std::vector<std::string> streamed;
   int32_t status = 1;
   UpdateReason reason;
   {
     UpdateApp app(rig.Machine());
     if (rig.stallSeconds != 0) app.SetTransferStallLimit(rig.stallSeconds);
+    app.SetLogObserver([&streamed](const std::string& line) { streamed.push_back(line); });
     ASSERT_TRUE(app.Start());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!(app.GetProgress() == kProgressDone && app.IsFinished()) && std::chrono::steady_clock::now() < deadline) {
@@ -282,6 +299,16 @@ TEST_P(FailureReasonTest, NamesTheCauseAndWhatItConcerns) {
     EXPECT_EQ(reason.subject(), subject) << reason.Text();
   }
   EXPECT_NE(reason.Text().find(c.mentions), std::string::npos) << reason.Text();
+
+  // The block in update.log ends with the status and this reason, and the observer saw the
+  // same block line by line.
+  const std::vector<std::string> log = LogLines(rig.box.root() + "/appdata/vorbekLoader/update.log");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log.front().rfind("== ", 0), 0u) << log.front();
+  EXPECT_NE(log.front().find(" vorbekLoader.exe " + std::string(kProgramVersion)), std::string::npos) << log.front();
+  EXPECT_EQ(log[log.size() - 2], "status: " + std::to_string(c.status) + " " + UpdateStatusName(c.status));
+  EXPECT_EQ(log.back(), "reason: " + reason.Text());
+  EXPECT_EQ(streamed, log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailureReasonTest, ::testing::ValuesIn(kCases),
