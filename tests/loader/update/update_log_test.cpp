@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_version.h"
 #include "common/update_status.h"
 #include "loader/update/run_log.h"
 #include "loader/update/update_log.h"
@@ -42,6 +43,84 @@ TEST(UpdateLog, LivesInTheApplicationDataFolder) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1], "status: -10003 UPDATE_ERR_CONFIG");
   EXPECT_EQ(seen[2], "reason: the settings file is missing: C:\\x\\setting.ini");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// What two runs write: an install after the install folder had to move, then a check of the
+// installed game with a bundle token. Times and speeds vary; everything else is fixed.
+TEST(UpdateLog, TheBlockSaysWhatTheRunFoundAndDid) {
+  FaultServer server;
+  ASSERT_NE(server.port(), 0);
+  FaultSandbox box;
+  // A base whose parent is missing: the folder moves to the only fixed drive, C:.
+  WriteHostFile(box.root() + "/loader/setting.ini",
+                "[vorbek]\napp_path=C:\\missing\\deeper\\\napp_dir_name=Vorbek\nversion_url=" +
+                    server.Url("/version.xml") + "\npackage_url_format=" + server.Url("/pkg/%d.7z") + "\n");
+  server.Route("/version.xml", FaultResponse::Ok(ManifestText(8)));
+  server.Route("/pkg/8.7z", FaultResponse::Ok(fault::Package8()));
+  ASSERT_EQ(RunUpdate(box.machine()), UPDATE_OK);
+
+  const std::string manifest = ManifestText(8);
+  const std::string tokenManifest =
+      manifest.substr(0, manifest.find("</package>")) + "<buldleTok>0123456789abcdef0123456789abcdef</buldleTok>" +
+      manifest.substr(manifest.find("</package>"));
+  server.Route("/version.xml", FaultResponse::Ok(tokenManifest));
+  UpdateReason reason;
+  EXPECT_EQ(RunUpdate(box.machine(), 60, &reason), UPDATE_OK);
+
+  std::vector<std::string> lines = Lines(ReadHostFile(LogHost(box)));
+  // Blur what varies from run to run.
+  for (std::string& line : lines) {
+    if (line.rfind("== ", 0) == 0) line = "== <time>" + line.substr(line.find(" UTC"));
+    const size_t in = line.find(" bytes in ");
+    if (in != std::string::npos) line = line.substr(0, in) + " bytes in <time>";
+  }
+  const std::string pkg = server.Url("/pkg/8.7z");
+  const std::string manifestUrl = server.Url("/version.xml");
+  const std::vector<std::string> expected = {
+      "== <time> UTC vorbekLoader.exe " + std::string(kProgramVersion),
+      "settings: C:\\loader\\setting.ini",
+      "install folder: C:\\Vorbek\\",
+      "note: install folder: the install folder could not be created: C:\\missing\\deeper\\Vorbek (using "
+      "C:\\Vorbek\\ instead; No such file or directory)",
+      "download folder: C:\\Vorbek\\temp\\",
+      "transfer: " + manifestUrl + " -> HTTP 200, " + std::to_string(manifest.size()) + " bytes in <time>",
+      "versions: server R=8, installed L=0, test T=0",
+      "installed: none (cannot read the version manifest: C:\\Vorbek\\version.xml (No such file or directory))",
+      "decision: full (R=8, L=0)",
+      "transfer: " + pkg + " -> HTTP 200, " + std::to_string(fault::Package8().size()) + " bytes in <time>",
+      "unpacking: 5 of 5 entries, " + std::to_string(24576 + 11 + 12 + manifest.size()) + " bytes in <time>",
+      "verification: version.xml says 8, expected 8",
+      "status: 0 UPDATE_OK",
+      "== <time> UTC vorbekLoader.exe " + std::string(kProgramVersion),
+      "settings: C:\\loader\\setting.ini",
+      "install folder: C:\\Vorbek\\",
+      "note: install folder: the install folder could not be created: C:\\missing\\deeper\\Vorbek (using "
+      "C:\\Vorbek\\ instead; No such file or directory)",
+      "download folder: C:\\Vorbek\\temp\\",
+      "transfer: " + manifestUrl + " -> HTTP 200, " + std::to_string(tokenManifest.size()) + " bytes in <time>",
+      "versions: server R=8, installed L=8, test T=0",
+      "token: d41d8cd98f00b204e9800998ecf8427e differs from the expected 0123456789abcdef0123456789abcdef; token "
+      "file C:\\Vorbek\\vorbek_Data\\BundleToken.txt written; no report address",
+      "installed check: rejected: vorbek_Data\\Mono\\mono.dll is missing or empty",
+      "decision: full (R=8, L=0)",
+      "transfer: " + pkg + " -> HTTP 200, " + std::to_string(fault::Package8().size()) + " bytes in <time>",
+      "unpacking: 5 of 5 entries, " + std::to_string(24576 + 11 + 12 + manifest.size()) + " bytes in <time>",
+      "verification: version.xml says 8, expected 8",
+      "status: 0 UPDATE_OK",
+  };
+  EXPECT_EQ(lines, expected);
 }
 
 // A block never outgrows its share; the file never outgrows its limit and the older MiB of runs
