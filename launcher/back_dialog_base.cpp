@@ -4,6 +4,7 @@
 #include "launcher/launcher_resources.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/window_pair.h"
 
 using namespace gui;
 
@@ -82,10 +83,7 @@ void CBackDialogBase::OnMove(int x, int y) {
 void CBackDialogBase::OnSize(UINT type, int cx, int cy) {
   CDialog::OnSize(type, cx, cy);
   // Minimised, the pair leaves the screen together; restored, it comes back in place.
-  if (type == SIZE_MINIMIZED) {
-    if (m_pForeDialog && m_pForeDialog->IsWindow()) m_pForeDialog->ShowWindow(SW_HIDE);
-    return;
-  }
+  if (FollowBackWindowSize(*this, m_pForeDialog, type)) return;
   AlignForeDialog();
 }
 

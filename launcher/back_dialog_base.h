@@ -1,7 +1,7 @@
 // CBackDialogBase: the back window of a layered window pair. It shows the background picture
 // (resource 162, "PNG", with per-pixel alpha) as its whole content, creates the fore dialog
-// that holds the controls, keeps it exactly over itself on every move and size, and starts
-// the system drag when the visible background is pressed.
+// that holds the controls, keeps it exactly over itself on every move and size (and off the
+// screen while minimised), and starts the system drag when the visible background is pressed.
 //
 // The object owns the picture and the fore dialog object (deleted in the destructor).
 // Subclasses say which fore dialog to make (CreateForeDialog). User-interface thread only.

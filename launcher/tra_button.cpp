@@ -101,7 +101,8 @@ void CTraButton::InvalidateParentArea() {
   CWnd* parent = GetParent();
   if (!parent || !IsWindow()) return;
   CRect area;
-  GetWindowRect(&area);  // already in the parent's client coordinates for a child control
+  GetWindowRect(&area);  // screen coordinates
+  parent->ScreenToClient(&area);
   parent->InvalidateRect(&area, true);
 }
 

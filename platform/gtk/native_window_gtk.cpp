@@ -1,34 +1,17 @@
-// NativeWindow: a top-level window on GTK 3 / X11.
-//
-// One GtkWindow per top-level CWnd, app-paintable: its draw handler paints the window's
-// content image (or its layered picture), then GTK draws the GtkFixed holding native child
-// widgets. Shapes: a colour-keyed window gets the X shape of its non-key pixels (plus native
-// children); a layered picture gets the shape of its non-transparent pixels, or, on a
-// compositing screen, an RGBA visual with real translucency and only the input shape.
+// GtkNativeWindow: a top-level window on GTK 3 / X11 (see gtk_backend.h).
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
-#include <gtk/gtk.h>
 
+#include <algorithm>
 #include <vector>
 
-#include "platform/gtk/window_layer.h"
-#include "platform/gui/app.h"
+#include "platform/gtk/gtk_backend.h"
+#include "platform/gui/wnd.h"
 
 namespace gui {
 
 namespace {
 
-GtkWindow* Win(void* p) { return GTK_WINDOW(p); }
-
-GdkPixbuf* PixbufFromImage(const Image& img) {
-  if (img.IsNull()) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img.Bits())), CAIRO_FORMAT_ARGB32,
-      img.Width(), img.Height(), img.Stride());
-  GdkPixbuf* pb = gdk_pixbuf_get_from_surface(s, 0, 0, img.Width(), img.Height());
-  cairo_surface_destroy(s);
-  return pb;
-}
 
 // Rectangles (row runs) of the pixels that `keep` accepts.
 template <typename Keep>
@@ -74,13 +57,13 @@ UINT VirtualKey(guint keyval) {
 
 // The window being moved by our own drag loop. Global: the press may have landed on another
 // of our windows (the fore dialog forwards it), whose implicit grab then gets the motion.
-NativeWindow* g_dragWindow = nullptr;
+GtkNativeWindow* g_dragWindow = nullptr;
 
 }  // namespace
 
-struct NativeWindow::Callbacks {
+struct GtkNativeWindow::Callbacks {
   static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     const Image& img = self->hasLayered_ ? self->layered_ : self->content_;
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -100,7 +83,7 @@ struct NativeWindow::Callbacks {
   }
 
   static gboolean Button(GtkWidget*, GdkEventButton* ev, gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;
     if (g_dragWindow) {
       if (ev->type == GDK_BUTTON_RELEASE && ev->button == 1) g_dragWindow->EndDrag();
@@ -113,108 +96,106 @@ struct NativeWindow::Callbacks {
     // The button state in the event is from before it; Windows' flags are from after.
     UINT flags = KeyFlags(ev->state);
     if (ev->button == 1) flags = ev->type == GDK_BUTTON_PRESS ? (flags | MK_LBUTTON) : (flags & ~MK_LBUTTON);
-    WindowLayer::Mouse(self->wnd_, message, flags, CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
+    WindowEvents::Mouse(self->wnd_, message, flags, CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
     return TRUE;
   }
 
   static gboolean Motion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
-    if (NativeWindow* drag = g_dragWindow) {
+    auto* self = static_cast<GtkNativeWindow*>(data);
+    if (GtkNativeWindow* drag = g_dragWindow) {
       int x = drag->dragWinX_ + static_cast<int>(ev->x_root) - drag->dragStartX_;
       int y = drag->dragWinY_ + static_cast<int>(ev->y_root) - drag->dragStartY_;
       drag->wnd_->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return TRUE;
     }
-    WindowLayer::Mouse(self->wnd_, WM_MOUSEMOVE, KeyFlags(ev->state),
+    WindowEvents::Mouse(self->wnd_, WM_MOUSEMOVE, KeyFlags(ev->state),
                        CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
     return TRUE;
   }
 
   static gboolean Leave(GtkWidget*, GdkEventCrossing* ev, gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     if (!g_dragWindow) {
-      WindowLayer::MouseLeft(self->wnd_, KeyFlags(ev->state),
+      WindowEvents::MouseLeft(self->wnd_, KeyFlags(ev->state),
                              CPoint(static_cast<int>(ev->x), static_cast<int>(ev->y)));
     }
     return FALSE;
   }
 
   static gboolean Key(GtkWidget*, GdkEventKey* ev, gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     UINT vk = VirtualKey(ev->keyval);
     if (vk == 0) return FALSE;
-    return WindowLayer::Key(self->wnd_, vk) ? TRUE : FALSE;
+    return WindowEvents::Key(self->wnd_, vk) ? TRUE : FALSE;
   }
 
   static gboolean Configure(GtkWidget* widget, GdkEventConfigure* ev, gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     int x = ev->x, y = ev->y;
     gtk_window_get_position(GTK_WINDOW(widget), &x, &y);
-    WindowLayer::Configured(self->wnd_, x, y, ev->width, ev->height);
+    WindowEvents::Configured(self->wnd_, x, y, ev->width, ev->height);
     return FALSE;
   }
 
   static gboolean State(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     if (ev->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
       self->iconified_ = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-      WindowLayer::StateChanged(self->wnd_, self->iconified_);
+      WindowEvents::StateChanged(self->wnd_, self->iconified_);
     }
     return FALSE;
   }
 
   static gboolean Delete(GtkWidget*, GdkEvent*, gpointer data) {
-    WindowLayer::CloseRequest(static_cast<NativeWindow*>(data)->wnd_);
+    WindowEvents::CloseRequest(static_cast<GtkNativeWindow*>(data)->wnd_);
     return TRUE;  // the window decides for itself
   }
 
   static gboolean FocusGained(GtkWidget*, GdkEventFocus*, gpointer data) {
-    WindowLayer::FocusGained(static_cast<NativeWindow*>(data)->wnd_);
+    WindowEvents::FocusGained(static_cast<GtkNativeWindow*>(data)->wnd_);
     return FALSE;
   }
 
   static gboolean GrabBroken(GtkWidget*, GdkEventGrabBroken* ev, gpointer data) {
     // Another grab took our drag's grab away: the drag is over (the button may still be
     // down). The press's implicit grab giving way to our own is no reason.
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     if (g_dragWindow == self && !ev->implicit) self->EndDrag();
     return FALSE;
   }
 
   static gboolean Paint(gpointer data) {
-    auto* self = static_cast<NativeWindow*>(data);
+    auto* self = static_cast<GtkNativeWindow*>(data);
     self->paintSource_ = 0;
-    WindowLayer::PaintTopLevel(self->wnd_);  // may destroy self: nothing after this
+    WindowEvents::PaintTopLevel(self->wnd_);  // may destroy self: nothing after this
     return G_SOURCE_REMOVE;
   }
 };
 
-std::unique_ptr<NativeWindow> NativeWindow::Create(CWnd* wnd, const CRect& rect, CWnd* owner) {
-  if (!IsWindowLayerReady() || !wnd) return nullptr;
-  std::unique_ptr<NativeWindow> self(new NativeWindow());
+std::unique_ptr<GtkNativeWindow> GtkNativeWindow::Create(CWnd* wnd, const CRect& rect, NativeWindow* owner) {
+  if (!wnd) return nullptr;
+  std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow());
   self->wnd_ = wnd;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  self->window_ = window;
+  self->window_ = GTK_WINDOW(window);
   GdkScreen* screen = gtk_widget_get_screen(window);
   self->composited_ = gdk_screen_is_composited(screen);
   if (self->composited_) {
     if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window, rgba);
   }
   gtk_widget_set_app_paintable(window, TRUE);
-  gtk_window_set_decorated(Win(window), FALSE);
-  gtk_window_set_default_size(Win(window), std::max(rect.Width(), 1), std::max(rect.Height(), 1));
-  gtk_window_move(Win(window), rect.left, rect.top);
-  if (owner && owner->Native()) {
-    gtk_window_set_transient_for(Win(window), Win(owner->Native()->GtkWindowHandle()));
-  }
+  gtk_window_set_decorated(self->window_, FALSE);
+  gtk_window_set_default_size(self->window_, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+  gtk_window_move(self->window_, rect.left, rect.top);
+  if (owner && owner->Handle()) gtk_window_set_transient_for(self->window_, GTK_WINDOW(owner->Handle()));
   GtkWidget* fixed = gtk_fixed_new();
-  self->fixed_ = fixed;
+  self->fixed_ = GTK_FIXED(fixed);
   gtk_container_add(GTK_CONTAINER(window), fixed);
   gtk_widget_show(fixed);
   gtk_widget_add_events(window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                     GDK_LEAVE_NOTIFY_MASK | GDK_KEY_PRESS_MASK | GDK_STRUCTURE_MASK |
                                     GDK_FOCUS_CHANGE_MASK);
-  NativeWindow* p = self.get();
+  GtkNativeWindow* p = self.get();
   g_signal_connect(window, "draw", G_CALLBACK(Callbacks::Draw), p);
   g_signal_connect(window, "button-press-event", G_CALLBACK(Callbacks::Button), p);
   g_signal_connect(window, "button-release-event", G_CALLBACK(Callbacks::Button), p);
@@ -231,60 +212,60 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(CWnd* wnd, const CRect& rect,
   return self;
 }
 
-NativeWindow::~NativeWindow() {
+GtkNativeWindow::~GtkNativeWindow() {
   CancelPaint();
   if (dragging_) EndDrag();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
-  if (shape_) cairo_region_destroy(static_cast<cairo_region_t*>(shape_));
+  if (shape_) cairo_region_destroy(shape_);
 }
 
-void NativeWindow::SetTitle(const std::string& utf8) { gtk_window_set_title(Win(window_), utf8.c_str()); }
+void GtkNativeWindow::SetTitle(const std::string& utf8) { gtk_window_set_title(window_, utf8.c_str()); }
 
-void NativeWindow::SetIcon(const Image* icon) {
-  GdkPixbuf* pb = icon ? PixbufFromImage(*icon) : nullptr;
-  gtk_window_set_icon(Win(window_), pb);
+void GtkNativeWindow::SetIcon(const Image* icon) {
+  GdkPixbuf* pb = PixbufFromImage(icon);
+  gtk_window_set_icon(window_, pb);
   if (pb) g_object_unref(pb);
 }
 
-void NativeWindow::SetDecorated(bool decorated) { gtk_window_set_decorated(Win(window_), decorated); }
+void GtkNativeWindow::SetDecorated(bool decorated) { gtk_window_set_decorated(window_, decorated); }
 
-void NativeWindow::SetTaskbarEntry(bool entry) {
-  gtk_window_set_skip_taskbar_hint(Win(window_), !entry);
-  gtk_window_set_skip_pager_hint(Win(window_), !entry);
+void GtkNativeWindow::SetTaskbarEntry(bool entry) {
+  gtk_window_set_skip_taskbar_hint(window_, !entry);
+  gtk_window_set_skip_pager_hint(window_, !entry);
 }
 
-void NativeWindow::Move(int x, int y) { gtk_window_move(Win(window_), x, y); }
+void GtkNativeWindow::Move(int x, int y) { gtk_window_move(window_, x, y); }
 
-void NativeWindow::Resize(int width, int height) {
+void GtkNativeWindow::Resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
-  gtk_window_resize(Win(window_), width, height);
+  gtk_window_resize(window_, width, height);
   if (!hasLayered_ && (content_.Width() != width || content_.Height() != height)) content_ = Image(width, height);
 }
 
-void NativeWindow::Show(bool activate) {
-  gtk_window_set_focus_on_map(Win(window_), activate);
+void GtkNativeWindow::Show(bool activate) {
+  gtk_window_set_focus_on_map(window_, activate);
   gtk_widget_show(GTK_WIDGET(window_));
   // Without a window manager, mapping does not restack: put it on top ourselves.
   Raise();
 }
 
-void NativeWindow::Hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+void GtkNativeWindow::Hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
 
-void NativeWindow::Iconify() { gtk_window_iconify(Win(window_)); }
+void GtkNativeWindow::Iconify() { gtk_window_iconify(window_); }
 
-void NativeWindow::Deiconify() { gtk_window_deiconify(Win(window_)); }
+void GtkNativeWindow::Deiconify() { gtk_window_deiconify(window_); }
 
-void NativeWindow::Raise() {
+void GtkNativeWindow::Raise() {
   if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_raise(gw);
 }
 
-void NativeWindow::SetOpacity(double opacity) { gtk_widget_set_opacity(GTK_WIDGET(window_), opacity); }
+void GtkNativeWindow::SetOpacity(double opacity) { gtk_widget_set_opacity(GTK_WIDGET(window_), opacity); }
 
-void NativeWindow::SetProperty(const char* name, const std::string& utf8Value) {
+void GtkNativeWindow::SetProperty(const char* name, const std::string& utf8Value) {
   GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!gw) return;
   gdk_property_change(gw, gdk_atom_intern(name, FALSE), gdk_atom_intern_static_string("UTF8_STRING"), 8,
@@ -292,17 +273,17 @@ void NativeWindow::SetProperty(const char* name, const std::string& utf8Value) {
                       static_cast<gint>(utf8Value.size()));
 }
 
-void NativeWindow::SetLayeredPicture(const Image& picture) {
+void GtkNativeWindow::SetLayeredPicture(const Image& picture) {
   layered_ = picture;
   hasLayered_ = true;
 }
 
-void NativeWindow::SetColorKey(bool enabled, COLORREF key) {
+void GtkNativeWindow::SetColorKey(bool enabled, COLORREF key) {
   colorKeyed_ = enabled;
   key_ = key;
 }
 
-void NativeWindow::ApplyShape() {
+void GtkNativeWindow::ApplyShape() {
   GtkWidget* window = GTK_WIDGET(window_);
   cairo_region_t* region = nullptr;
   bool inputOnly = false;
@@ -312,12 +293,12 @@ void NativeWindow::ApplyShape() {
   } else if (colorKeyed_) {
     const uint32_t keyPixel = ColorToArgb(key_);
     region = RegionOf(content_, [keyPixel](uint32_t px) { return px != keyPixel; });
-    WindowLayer::ForEachNativeChild(wnd_, [region](const CRect& r) {
+    WindowEvents::ForEachNativeChild(wnd_, [region](const CRect& r) {
       cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
       cairo_region_union_rectangle(region, &rect);
     });
   }
-  auto* old = static_cast<cairo_region_t*>(shape_);
+  cairo_region_t* old = shape_;
   bool same = (old == nullptr && region == nullptr) ||
               (old && region && shapeInputOnly_ == inputOnly && cairo_region_equal(old, region));
   if (same) {
@@ -339,9 +320,9 @@ void NativeWindow::ApplyShape() {
   }
 }
 
-void NativeWindow::Present() {
+void GtkNativeWindow::Present() {
   ApplyShape();
-  std::string controls = WindowLayer::ControlList(wnd_);
+  std::string controls = WindowEvents::ControlList(wnd_);
   if (controls != lastControls_) {
     lastControls_ = controls;
     SetProperty("_VORBEK_CONTROLS", controls);
@@ -349,18 +330,18 @@ void NativeWindow::Present() {
   gtk_widget_queue_draw(GTK_WIDGET(window_));
 }
 
-void NativeWindow::SchedulePaint() {
+void GtkNativeWindow::SchedulePaint() {
   if (paintSource_ == 0) {
     paintSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 15, Callbacks::Paint, this, nullptr);
   }
 }
 
-void NativeWindow::CancelPaint() {
+void GtkNativeWindow::CancelPaint() {
   if (paintSource_) g_source_remove(paintSource_);
   paintSource_ = 0;
 }
 
-void NativeWindow::BeginMoveDrag() {
+void GtkNativeWindow::BeginMoveDrag() {
   GtkWidget* window = GTK_WIDGET(window_);
   GdkWindow* gw = gtk_widget_get_window(window);
   if (!gw || g_dragWindow) return;
@@ -384,7 +365,7 @@ void NativeWindow::BeginMoveDrag() {
   if (GDK_IS_X11_SCREEN(screen) &&
       gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"))) {
     // A window manager is there: its own move, which also knows about edges and workspaces.
-    gtk_window_begin_move_drag(Win(window_), 1, px, py, gtk_get_current_event_time());
+    gtk_window_begin_move_drag(window_, 1, px, py, gtk_get_current_event_time());
     return;
   }
   // No window manager: follow the pointer ourselves until the button goes up. The press's
@@ -405,12 +386,40 @@ void NativeWindow::BeginMoveDrag() {
   dragWinY_ = r.top;
 }
 
-void NativeWindow::EndDrag() {
+void GtkNativeWindow::EndDrag() {
   if (!dragging_) return;
   dragging_ = false;
   if (g_dragWindow == this) g_dragWindow = nullptr;
-  if (dragSeat_) gdk_seat_ungrab(static_cast<GdkSeat*>(dragSeat_));
+  if (dragSeat_) gdk_seat_ungrab(dragSeat_);
   dragSeat_ = nullptr;
+}
+
+bool GtkNativeWindow::AdoptWidget(void* widget) {
+  if (!widget) return false;
+  g_object_ref_sink(widget);
+  gtk_fixed_put(fixed_, GTK_WIDGET(widget), 0, 0);
+  return true;
+}
+
+void GtkNativeWindow::PlaceWidget(void* widget, const CRect& rect, bool visible) {
+  if (!widget) return;
+  gtk_fixed_move(fixed_, GTK_WIDGET(widget), rect.left, rect.top);
+  gtk_widget_set_size_request(GTK_WIDGET(widget), std::max(rect.Width(), 0), std::max(rect.Height(), 0));
+  if (visible) {
+    gtk_widget_show(GTK_WIDGET(widget));
+  } else {
+    gtk_widget_hide(GTK_WIDGET(widget));
+  }
+}
+
+GdkPixbuf* PixbufFromImage(const Image* image) {
+  if (!image || image->IsNull()) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image->Bits())), CAIRO_FORMAT_ARGB32,
+      image->Width(), image->Height(), image->Stride());
+  GdkPixbuf* pb = gdk_pixbuf_get_from_surface(s, 0, 0, image->Width(), image->Height());
+  cairo_surface_destroy(s);
+  return pb;
 }
 
 }  // namespace gui

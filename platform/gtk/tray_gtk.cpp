@@ -1,149 +1,75 @@
-// Notification-area icons (GtkStatusIcon) and popup menus (GtkMenu).
-#include <gtk/gtk.h>
+// Notification-area icons (GtkStatusIcon, an XEmbed tray icon) and popup menus (GtkMenu).
+#include <string>
 
-#include <map>
-#include <utility>
-
-#include "platform/gtk/window_layer.h"
+#include "platform/gtk/gtk_backend.h"
 #include "platform/gui/app.h"
-#include "platform/gui/tray.h"
-#include "platform/gui/wnd.h"
-#include "platform/text.h"
 
-// GtkStatusIcon is deprecated in GTK 3 but is the one notification-area icon GTK 3 itself has;
-// desktops without an XEmbed tray simply never show it.
+// GtkStatusIcon is deprecated in GTK 3 but is the one notification-area icon GTK 3 itself has.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace gui {
 
 namespace {
 
-// Icons refer to their window by serial: the loader never removes its icon, so it may outlive
-// the window and must not reach a window object that is gone.
-struct TrayIcon {
-  GtkStatusIcon* icon = nullptr;
-  uint64_t serial = 0;
-  UINT id = 0;
-  UINT callback = 0;
-};
+class GtkTrayIcon : public NativeTrayIcon {
+ public:
+  explicit GtkTrayIcon(std::function<void(UINT)> onClick) : onClick_(std::move(onClick)) {
+    icon_ = gtk_status_icon_new();
+    g_signal_connect(icon_, "activate", G_CALLBACK(Activate), this);
+    g_signal_connect(icon_, "popup-menu", G_CALLBACK(PopupMenu), this);
+    gtk_status_icon_set_visible(icon_, TRUE);
+  }
 
-std::map<std::pair<uint64_t, UINT>, TrayIcon*>& Icons() {
-  static auto* icons = new std::map<std::pair<uint64_t, UINT>, TrayIcon*>;
-  return *icons;
-}
+  ~GtkTrayIcon() override {
+    g_signal_handlers_disconnect_by_data(icon_, this);
+    g_object_unref(icon_);
+  }
 
-void Activate(GtkStatusIcon*, gpointer data) {
-  auto* t = static_cast<TrayIcon*>(data);
-  CWnd* wnd = FindLiveWindow(t->serial);
-  if (wnd && t->callback) wnd->PostMessage(t->callback, t->id, WM_LBUTTONUP);
-}
-
-void PopupMenu(GtkStatusIcon*, guint, guint, gpointer data) {
-  auto* t = static_cast<TrayIcon*>(data);
-  CWnd* wnd = FindLiveWindow(t->serial);
-  if (wnd && t->callback) wnd->PostMessage(t->callback, t->id, WM_RBUTTONUP);
-}
-
-GdkPixbuf* Pixbuf(const Image* img) {
-  if (!img || img->IsNull()) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(img->Bits())), CAIRO_FORMAT_ARGB32, img->Width(),
-      img->Height(), img->Stride());
-  GdkPixbuf* pb = gdk_pixbuf_get_from_surface(s, 0, 0, img->Width(), img->Height());
-  cairo_surface_destroy(s);
-  return pb;
-}
-
-void Apply(TrayIcon* t, const NOTIFYICONDATA& d) {
-  if (d.uFlags & NIF_MESSAGE) t->callback = d.uCallbackMessage;
-  if (d.uFlags & NIF_ICON) {
-    if (GdkPixbuf* pb = Pixbuf(d.hIcon)) {
-      gtk_status_icon_set_from_pixbuf(t->icon, pb);
+  void SetImage(const Image* image) override {
+    if (GdkPixbuf* pb = PixbufFromImage(image)) {
+      gtk_status_icon_set_from_pixbuf(icon_, pb);
       g_object_unref(pb);
     }
   }
-  if (d.uFlags & NIF_TIP) {
-    std::string tip = plat::AnsiToUtf8(d.szTip.substr(0, 127));
-    gtk_status_icon_set_tooltip_text(t->icon, tip.c_str());
+
+  void SetTooltip(const std::string& utf8) override { gtk_status_icon_set_tooltip_text(icon_, utf8.c_str()); }
+
+ private:
+  static void Activate(GtkStatusIcon*, gpointer data) { static_cast<GtkTrayIcon*>(data)->onClick_(WM_LBUTTONUP); }
+  static void PopupMenu(GtkStatusIcon*, guint, guint, gpointer data) {
+    static_cast<GtkTrayIcon*>(data)->onClick_(WM_RBUTTONUP);
   }
-}
 
-}  // namespace
-
-bool Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
-  if (!data || !data->hWnd || !data->hWnd->IsWindow() || !IsWindowLayerReady()) return false;
-  auto key = std::make_pair(WindowLayer::SerialOf(data->hWnd), data->uID);
-  auto it = Icons().find(key);
-  switch (message) {
-    case NIM_ADD: {
-      if (it != Icons().end()) return false;  // already there, as Windows answers
-      auto* t = new TrayIcon;
-      t->icon = gtk_status_icon_new();
-      t->serial = key.first;
-      t->id = data->uID;
-      Apply(t, *data);
-      g_signal_connect(t->icon, "activate", G_CALLBACK(Activate), t);
-      g_signal_connect(t->icon, "popup-menu", G_CALLBACK(PopupMenu), t);
-      gtk_status_icon_set_visible(t->icon, TRUE);
-      Icons()[key] = t;
-      return true;
-    }
-    case NIM_MODIFY:
-      if (it == Icons().end()) return false;
-      Apply(it->second, *data);
-      return true;
-    case NIM_DELETE:
-      if (it == Icons().end()) return false;
-      g_signal_handlers_disconnect_by_data(it->second->icon, it->second);
-      g_object_unref(it->second->icon);
-      delete it->second;
-      Icons().erase(it);
-      return true;
-    default:
-      return false;
-  }
-}
-
-// ---------------------------------------------------------------- popup menus
-
-bool CMenu::CreatePopupMenu() {
-  items_.clear();
-  return true;
-}
-
-bool CMenu::AppendMenuA(UINT, UINT id, const std::string& ansiText) {
-  items_.push_back({id, ansiText});
-  return true;
-}
-
-namespace {
+  GtkStatusIcon* icon_ = nullptr;
+  std::function<void(UINT)> onClick_;
+};
 
 struct MenuRun {
   bool closed = false;
-  UINT chosen = 0;
-  bool any = false;
+  int chosen = -1;
 };
 
 void MenuItemActivated(GtkMenuItem* item, gpointer data) {
-  auto* run = static_cast<MenuRun*>(data);
-  run->chosen = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(item), "vorbek-id"));
-  run->any = true;
+  static_cast<MenuRun*>(data)->chosen = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "vorbek-index"));
 }
 
 void MenuDeactivated(GtkMenuShell*, gpointer data) { static_cast<MenuRun*>(data)->closed = true; }
 
 }  // namespace
 
-bool CMenu::TrackPopupMenu(UINT, int x, int y, CWnd* owner) {
-  if (!IsWindowLayerReady() || items_.empty()) return false;
+std::unique_ptr<NativeTrayIcon> CreateGtkTrayIcon(std::function<void(UINT)> onClick) {
+  // Desktops without an XEmbed tray simply never show it.
+  return std::make_unique<GtkTrayIcon>(std::move(onClick));
+}
+
+int RunGtkPopupMenu(const std::vector<std::string>& utf8Labels, int x, int y) {
   MenuRun run;
   GtkWidget* menu = gtk_menu_new();
   std::string listing;
-  for (const Item& item : items_) {
-    std::string label = plat::AnsiToUtf8(item.ansiText);
-    listing += label + "\n";
-    GtkWidget* mi = gtk_menu_item_new_with_label(label.c_str());
-    g_object_set_data(G_OBJECT(mi), "vorbek-id", GUINT_TO_POINTER(item.id));
+  for (size_t i = 0; i < utf8Labels.size(); ++i) {
+    listing += utf8Labels[i] + "\n";
+    GtkWidget* mi = gtk_menu_item_new_with_label(utf8Labels[i].c_str());
+    g_object_set_data(G_OBJECT(mi), "vorbek-index", GINT_TO_POINTER(static_cast<int>(i)));
     g_signal_connect(mi, "activate", G_CALLBACK(MenuItemActivated), &run);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), mi);
     gtk_widget_show(mi);
@@ -152,8 +78,7 @@ bool CMenu::TrackPopupMenu(UINT, int x, int y, CWnd* owner) {
   GdkWindow* root = gdk_get_default_root_window();
   GdkRectangle at{x, y, 1, 1};
   gtk_widget_realize(menu);
-  GtkWidget* top = gtk_widget_get_toplevel(menu);
-  if (top) {
+  if (GtkWidget* top = gtk_widget_get_toplevel(menu)) {
     gtk_widget_realize(top);
     if (GdkWindow* gw = gtk_widget_get_window(top)) {
       gdk_property_change(gw, gdk_atom_intern_static_string("_VORBEK_MENU_ITEMS"),
@@ -162,19 +87,15 @@ bool CMenu::TrackPopupMenu(UINT, int x, int y, CWnd* owner) {
     }
   }
   gtk_menu_popup_at_rect(GTK_MENU(menu), root, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-  if (gtk_widget_get_visible(menu)) {
-    RunLoopUntil([&run] { return run.closed; });
-  }
+  if (gtk_widget_get_visible(menu)) RunLoopUntil([&run] { return run.closed; });
   // Handlers refer to `run` on this stack frame: cut them before it goes.
   g_signal_handlers_disconnect_by_data(menu, &run);
   gtk_container_foreach(
       GTK_CONTAINER(menu), [](GtkWidget* w, gpointer d) { g_signal_handlers_disconnect_by_data(w, d); }, &run);
-  // The item's "activate" comes after "deactivate": let it arrive before we decide.
+  // What the menu's closing set off is handled before it goes.
   PumpMessages();
   gtk_widget_destroy(menu);
-  if (!run.any || !owner || !owner->IsWindow()) return false;
-  owner->SendMessage(WM_COMMAND, MAKEWPARAM(run.chosen, 0), 0);
-  return true;
+  return run.chosen;
 }
 
 }  // namespace gui

@@ -2,8 +2,10 @@
 // metrics, message boxes and the application object.
 //
 // InitWindowLayer must succeed before any top-level window is created; everything that only
-// draws into images (image.h, canvas.h) works without it. All functions here belong to the
-// user-interface thread (the one that called InitWindowLayer) unless stated otherwise.
+// draws into images (image.h, canvas.h) works without it. It is the backend's (platform/gtk/,
+// chosen by linking): it opens the display and installs the backend's window system
+// (window_system.h). All functions here belong to the user-interface thread (the one that
+// called InitWindowLayer) unless stated otherwise.
 #pragma once
 
 #include <string>
@@ -30,8 +32,9 @@ int RunMessageLoop();
 // Handles everything that is pending now, without waiting (for start-up and tests).
 void PumpMessages();
 
-// Dispatches a message to its window (SendMessage). For a key message aimed at a window with
-// a native widget, the key is delivered to that widget as if nobody had looked at it.
+// Dispatches a message to its window (SendMessage). A key message aimed at a window with a
+// native widget is delivered to that widget by the toolkit, as if nobody had looked at it
+// (input.h: the key is handed back).
 LRESULT DispatchMessage(const MSG* msg);
 
 // GetSystemMetrics for the SM_* values of messages.h (0 for others, or without a display).

@@ -47,6 +47,7 @@ constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_NCHITTEST = 0x0084;
+constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
 constexpr UINT WM_NCLBUTTONUP = 0x00A2;
@@ -97,6 +98,10 @@ constexpr UINT SIZE_MAXIMIZED = 2;
 constexpr UINT IDOK = 1;
 constexpr UINT IDCANCEL = 2;
 constexpr UINT BN_CLICKED = 0;
+
+// WM_GETDLGCODE answers: what a control wants of the dialog keys.
+constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr UINT DLGC_BUTTON = 0x2000;
 
 // Virtual keys.
 constexpr UINT VK_RETURN = 0x0D;
@@ -186,6 +191,38 @@ constexpr UINT ODS_FOCUS = 0x0010;
 constexpr UINT ODA_DRAWENTIRE = 0x0001;
 
 class Canvas;
+class CBrush;
+class Image;
+
+// Messages that carry drawing objects carry them in records (lParam points to one, as
+// WM_CREATE's and WM_DRAWITEM's do), and the object a handler hands out is a typed field of the
+// record, never a pointer squeezed into the LRESULT. MessageRecord is the one conversion.
+template <typename Record>
+LPARAM RecordParam(Record* record) {
+  return reinterpret_cast<LPARAM>(record);
+}
+template <typename Record>
+Record* MessageRecord(LPARAM lParam) {
+  return reinterpret_cast<Record*>(lParam);
+}
+
+// WM_ERASEBKGND: the canvas to erase (the HDC of wParam on Windows).
+struct EraseRecord {
+  Canvas* dc = nullptr;
+};
+
+// WM_CTLCOLORDLG / WM_CTLCOLORSTATIC: which window asks for the brush it is painted with, and
+// the answer (nullptr: the default).
+struct CtlColorRecord {
+  Canvas* dc = nullptr;
+  CWnd* wnd = nullptr;
+  CBrush* brush = nullptr;
+};
+
+// WM_QUERYDRAGICON: the icon of a minimised window being dragged (nullptr: none).
+struct DragIconRecord {
+  const Image* icon = nullptr;
+};
 
 // WM_DRAWITEM's record. hDC draws on the control: its (0, 0) is the control's top-left and it
 // is clipped to the control (rcItem is the control's client rectangle).

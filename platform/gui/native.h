@@ -1,6 +1,8 @@
 // For backends of native child controls (e.g. the browser control in platform/webkit/): the
 // bridge between a CWnd and the toolkit's widgets. Pointers are GTK objects passed as void*
-// so that this header stays free of toolkit headers; only backend code casts them.
+// so that this header stays free of toolkit headers; only backend code casts them. The
+// toolkit's part is the window system's (window_system.h: NativeWindow::AdoptWidget and
+// PlaceWidget).
 // User-interface thread only.
 #pragma once
 

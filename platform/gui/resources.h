@@ -37,9 +37,13 @@ Image LoadImageResource(UINT id, std::string_view type);
 // An icon (RT_ICON, PNG bytes) decoded once and kept for the process; nullptr when missing.
 const Image* LoadIconResource(UINT id);
 
+// The window class of a template's control (what a resource script names "BUTTON", "EDIT",
+// "STATIC"): the dialog makes a CButton, a CEdit or a CStatic for it.
+enum class ControlClass { Button, Edit, Static };
+
 // One control of a dialog template.
 struct DialogControlTemplate {
-  ControlKind kind = ControlKind::Button;
+  ControlClass kind = ControlClass::Button;
   UINT id = 0;
   CRect rect;        // dialog units
   DWORD style = 0;   // WS_VISIBLE, WS_DISABLED, BS_*, ES_*...

@@ -1,13 +1,16 @@
-// CWnd: the window object of the window layer, with Windows message semantics.
+// CWnd: the window object of the window layer, with Windows message semantics. It holds what
+// every window has (identity, styles, text, rectangle, relations, timers, the message map and
+// its default handling); what a kind of control does is its own class's (controls.h).
 //
 // Two kinds of window exist:
-//  - top-level windows (dialogs, see dialog.h): real windows on the X display (GTK 3 backend),
-//    borderless unless their style has WS_CAPTION; a top-level window created with a parent is
-//    an owned popup: it stays above its owner and is destroyed with it;
+//  - top-level windows (dialogs, see dialog.h): real windows on the display (the backend of
+//    window_system.h), borderless unless their style has WS_CAPTION; a top-level window created
+//    with a parent is an owned popup: it stays above its owner and is destroyed with it;
 //  - child controls (controls.h, or any CWnd created with CreateControl): windowless objects
-//    drawn by their top-level window into its picture and fed mouse messages by hit-testing,
-//    in creation order (the last created is on top). A child may carry a native widget
-//    (native.h), e.g. the browser control.
+//    drawn by their top-level window into its picture and fed mouse messages by hit-testing
+//    (WM_NCHITTEST; HTTRANSPARENT lets the mouse through to what lies below), in creation
+//    order (the last created is on top). A child may carry a native widget (native.h), e.g.
+//    the browser control.
 //
 // Messages: every event arrives as a Windows message through WindowProc, whose default
 // implementation is the message map: it calls the virtual OnXxx handler of the message. A
@@ -16,6 +19,10 @@
 // PostMessage queues (dropped if the window is destroyed before it is delivered). Input goes
 // through PreTranslateMessage (the target, then its parents and owners, until one returns
 // true) and then the dialog keys (Esc = IDCANCEL, Enter = IDOK) before it is dispatched.
+// Drawing objects travel in typed records (messages.h), never through the LRESULT.
+//
+// Focus and capture (input.h) are held by one owner as weak references: a window that goes is
+// simply no longer the focus or the capture.
 //
 // Painting: each top-level window keeps its content as an Image (its client size). A repaint
 // (Invalidate, UpdateWindow, a size change) runs WM_ERASEBKGND (default: fill with the brush
@@ -25,6 +32,10 @@
 // painting (as a window DC does); the window is put on screen after the paint and on each
 // CClientDC release. A window with a layered picture (UpdateLayeredWindow) shows that picture
 // instead and is not painted.
+//
+// Life: a window goes one way only, DestroyWindow (also run by the destructor of a window
+// object whose window still exists): its children and owned windows first, then WM_DESTROY,
+// then its timers, its native widget and its toolkit window. The object stays its owner's.
 //
 // Threads: the user-interface thread only. Nothing here throws. Failures are results: a
 // function on a window that does not exist (never created or destroyed) returns false, 0 or
@@ -45,7 +56,7 @@
 
 namespace gui {
 
-class NativeWindow;  // backend object of a top-level window
+class NativeWindow;  // backend object of a top-level window (window_system.h)
 class CWnd;
 
 // A solid brush (what OnCtlColor returns).
@@ -77,9 +88,6 @@ struct CREATESTRUCT {
   std::string name;  // ANSI window text
 };
 
-// The kind of a windowless child control: decides its default painting and mouse logic.
-enum class ControlKind { Generic, Button, Edit, Static };
-
 class CWnd {
  public:
   CWnd();
@@ -91,15 +99,14 @@ class CWnd {
   // Creates a windowless child control of `parent` (which must exist) with the rectangle in
   // the parent's client coordinates. Runs PreSubclassWindow, then WM_CREATE (OnCreate; -1
   // fails the creation). False when the parent does not exist or OnCreate refused.
-  bool CreateControl(ControlKind kind, const std::string& ansiText, DWORD style,
-                     const CRect& rect, CWnd* parent, UINT id);
+  bool CreateControl(const std::string& ansiText, DWORD style, const CRect& rect, CWnd* parent,
+                     UINT id);
   // WM_DESTROY to this window and (first) its children and owned windows, then the window is
   // gone. The object stays and can be destroyed by its owner. False when there was no window.
   virtual bool DestroyWindow();
   bool IsWindow() const { return created_; }
   // True for windows made by CreateControl.
   bool IsChildControl() const { return (style_ & WS_CHILD) != 0; }
-  ControlKind Kind() const { return kind_; }
 
   // ---- relations
   // A child's parent, or a top-level window's owner; nullptr for none.
@@ -120,15 +127,17 @@ class CWnd {
   bool ModifyStyle(DWORD remove, DWORD add, UINT swpFlags = 0);
   bool ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags = 0);
 
-  // ---- geometry. Window rectangle: screen coordinates for top-level windows, parent client
-  // coordinates for children (as GetWindowRect + ScreenToClient gives them). Client rectangle:
-  // (0, 0, width, height); the windows have no frame.
+  // ---- geometry. Window rectangle: screen coordinates, for top-level windows and children
+  // alike (as Windows gives them); a child's place in its parent is GetWindowRect followed by
+  // the parent's ScreenToClient. Client rectangle: (0, 0, width, height); the windows have no
+  // frame.
   void GetWindowRect(CRect* rect) const;
   void GetClientRect(CRect* rect) const;
   void ClientToScreen(CPoint* point) const;
   void ScreenToClient(CPoint* point) const;
   void ClientToScreen(CRect* rect) const;
   void ScreenToClient(CRect* rect) const;
+  // x, y: screen coordinates for a top-level window, parent client coordinates for a child.
   bool MoveWindow(int x, int y, int width, int height, bool repaint = true);
   bool MoveWindow(const CRect& rect, bool repaint = true);
   // insertAfter: nullptr (= top) unless SWP_NOZORDER. Top means: above the other windows, owned
@@ -173,11 +182,14 @@ class CWnd {
   bool SetLayeredWindowAttributes(COLORREF key, BYTE alpha, DWORD flags);
   bool GetLayeredWindowAttributes(COLORREF* key, BYTE* alpha, DWORD* flags) const;
 
-  // ---- input
+  // ---- input (input.h holds the state)
+  // Gives this window the keyboard focus (WM_KILLFOCUS to the old one, WM_SETFOCUS to this);
+  // returns the previous focus window.
   CWnd* SetFocus();
   static CWnd* GetFocus();
   CWnd* SetCapture();
   static CWnd* GetCapture();
+  // Releases the capture (WM_CAPTURECHANGED to the window that had it).
   static bool ReleaseCapture();
 
   // ---- timers: WM_TIMER (OnTimer) on the user-interface thread every `elapseMs`. Setting an
@@ -192,12 +204,14 @@ class CWnd {
 
   // The backend's object (top-level windows only); nullptr otherwise.
   NativeWindow* Native() const { return native_.get(); }
+  // The native widget attached to this control (native.h); nullptr when none.
+  void* NativeWidget() const { return nativeWidget_; }
 
  protected:
   // The message map. Override to handle messages without a handler (e.g. a tray callback);
   // call the base for everything else.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-  // Windows' default handling (see the .cpp for what each message does here).
+  // Windows' default handling (see message_map.cpp for what each message does here).
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   // DefWindowProc with the message being handled now.
   LRESULT Default();
@@ -210,6 +224,7 @@ class CWnd {
   virtual void OnDestroy();
   virtual void OnPaint();
   virtual bool OnEraseBkgnd(Canvas* dc);
+  // The brush `wnd` is painted with; the base answers what the default handling gives.
   virtual CBrush* OnCtlColor(Canvas* dc, CWnd* wnd, UINT ctlColor);
   virtual void OnTimer(UINT_PTR id);
   virtual void OnMove(int x, int y);
@@ -226,6 +241,8 @@ class CWnd {
   virtual void OnSysCommand(UINT id, LPARAM lParam);
   virtual void OnClose();
   virtual void OnShowWindow(bool show, UINT status);
+  virtual void OnSetFocus(CWnd* oldFocus);
+  virtual void OnKillFocus(CWnd* newFocus);
   // WM_DRAWITEM from child `id`; the default reflects it to the child's DrawItem.
   virtual void OnDrawItem(int id, DRAWITEMSTRUCT* dis);
   // Owner draw of this control (reflected from the parent's OnDrawItem).
@@ -243,41 +260,40 @@ class CWnd {
   };
 
  private:
-  friend class NativeWindow;
   friend class CDialog;
-  friend class CButton;
   friend class CClientDC;
   friend class CPaintDC;
-  friend struct WindowLayer;
+  friend struct WindowEvents;
+  friend bool AttachNativeWidget(CWnd& child, void* widget);
 
+  // Makes the object a window: registers it (serial), links it to its parent or owner.
+  void Attach(CWnd* parent, UINT id, DWORD style, DWORD exStyle, const std::string& text,
+              const CRect& rect);
   void PaintChildren(Image& content, const CPoint& originInTop);
-  void DoButtonMouse(UINT message, WPARAM wParam, LPARAM lParam);
   CPoint OffsetInTopLevel() const;
   void DetachFromParent();
+  void RaiseOwnedWindows();
 
   bool created_ = false;
-  uint64_t serial_ = 0;  // identity for queued messages and timers (never reused)
-  ControlKind kind_ = ControlKind::Generic;
+  uint64_t serial_ = 0;  // identity for queued messages, timers and weak references
   UINT id_ = 0;
   DWORD style_ = 0;
   DWORD exStyle_ = 0;
   std::string text_;
-  CRect rect_;  // see GetWindowRect
+  CRect rect_;  // screen coordinates (top-level) or parent client coordinates (child)
   CWnd* parent_ = nullptr;
   std::vector<CWnd*> children_;  // controls, creation order
   std::vector<CWnd*> owned_;     // owned top-level windows
   const Image* bigIcon_ = nullptr;
   const Image* smallIcon_ = nullptr;
-  std::map<UINT_PTR, unsigned> timers_;  // id -> backend source
+  std::map<UINT_PTR, unsigned> timers_;  // id -> loop source
   CurrentMessage current_;
   COLORREF layeredKey_ = 0;
   BYTE layeredAlpha_ = 255;
   DWORD layeredFlags_ = 0;
-  bool painting_ = false;          // inside the top-level window's paint cycle
-  bool buttonPushed_ = false;      // button default logic: pressed and pointer inside
-  bool buttonTracking_ = false;    // button default logic: pressed, capture held
+  bool painting_ = false;  // inside the top-level window's paint cycle
   std::unique_ptr<NativeWindow> native_;
-  void* nativeWidget_ = nullptr;   // native child widget (native.h)
+  void* nativeWidget_ = nullptr;  // native child widget (native.h)
 };
 
 // A canvas on a window's content outside painting (GetDC/ReleaseDC). Origin at the window's

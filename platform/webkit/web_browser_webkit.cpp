@@ -116,7 +116,7 @@ CWebBrowserWnd::~CWebBrowserWnd() {
 bool CWebBrowserWnd::Create(const CRect& rect, CWnd* parent, UINT id, IWebBrowserHost* host,
                             IWebBrowserEvents* events) {
   if (impl_ || !parent || !parent->IsWindow() || !IsWindowLayerReady()) return false;
-  if (!CreateControl(ControlKind::Generic, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id)) return false;
+  if (!CreateControl("", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect, parent, id)) return false;
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const WebExternalObject* external = host ? host->GetExternal() : nullptr;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/gtk/window_layer.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/window_system.h"
 #include "platform/text.h"
 
 namespace gui {
@@ -41,25 +41,18 @@ bool CDialog::Create(UINT templateId, CWnd* parent) {
 
   CRect px = MapDialogRect(t->rect);
   CWnd* owner = parent ? parent->GetTopLevelWindow() : nullptr;
-  native_ = NativeWindow::Create(this, px, owner);
+  IWindowSystem* system = WindowSystem();
+  if (!system) return false;
+  native_ = system->CreateNativeWindow(this, px, owner ? owner->Native() : nullptr);
   if (!native_) return false;
-  kind_ = ControlKind::Generic;
-  style_ = t->style & ~(WS_VISIBLE | WS_CHILD);
-  exStyle_ = t->exStyle;
-  text_ = t->caption;
-  id_ = 0;
-  rect_ = px;
-  parent_ = owner;
-  if (owner) owner->owned_.push_back(this);
-  created_ = true;
-  serial_ = RegisterLiveWindow(this);
-  native_->SetTitle(plat::AnsiToUtf8(text_));
-  native_->SetDecorated((style_ & WS_CAPTION) == WS_CAPTION);
-  native_->SetTaskbarEntry(owner == nullptr || (exStyle_ & WS_EX_APPWINDOW));
+  Attach(owner, 0, t->style & ~(WS_VISIBLE | WS_CHILD), t->exStyle, t->caption, px);
+  native_->SetTitle(plat::AnsiToUtf8(GetWindowText()));
+  native_->SetDecorated((GetStyle() & WS_CAPTION) == WS_CAPTION);
+  native_->SetTaskbarEntry(owner == nullptr || (GetExStyle() & WS_EX_APPWINDOW));
   native_->SetProperty("_VORBEK_TEMPLATE", std::to_string(templateId));
 
-  CREATESTRUCT cs{owner, templateId, px, style_, exStyle_, text_};
-  if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+  CREATESTRUCT cs{owner, templateId, px, GetStyle(), GetExStyle(), GetWindowText()};
+  if (SendMessage(WM_CREATE, 0, RecordParam(&cs)) == -1) {
     DestroyWindow();
     return false;
   }
@@ -67,12 +60,11 @@ bool CDialog::Create(UINT templateId, CWnd* parent) {
   for (const DialogControlTemplate& ct : t->controls) {
     std::unique_ptr<CWnd> control;
     switch (ct.kind) {
-      case ControlKind::Button: control = std::make_unique<CButton>(); break;
-      case ControlKind::Edit: control = std::make_unique<CEdit>(); break;
-      case ControlKind::Static: control = std::make_unique<CStatic>(); break;
-      case ControlKind::Generic: control = std::make_unique<CWnd>(); break;
+      case ControlClass::Button: control = std::make_unique<CButton>(); break;
+      case ControlClass::Edit: control = std::make_unique<CEdit>(); break;
+      case ControlClass::Static: control = std::make_unique<CStatic>(); break;
     }
-    if (control->CreateControl(ct.kind, ct.text, ct.style, MapDialogRect(ct.rect), this, ct.id)) {
+    if (control->CreateControl(ct.text, ct.style, MapDialogRect(ct.rect), this, ct.id)) {
       templateControls_.push_back(std::move(control));
     }
   }
@@ -108,10 +100,10 @@ bool CDialog::IsDialogMessage(MSG* msg) {
   if (msg->wParam == VK_RETURN) {
     // A focused push button of ours is the one Enter presses; otherwise the default IDOK.
     CWnd* focus = GetFocus();
-    if (focus && focus != this && focus->IsWindow() && focus->Kind() == ControlKind::Button &&
-        focus->GetTopLevelWindow() == this) {
+    if (focus && focus != this && focus->GetTopLevelWindow() == this &&
+        (focus->SendMessage(WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)) {
       SendMessage(WM_COMMAND, MAKEWPARAM(focus->GetDlgCtrlID(), BN_CLICKED),
-                  reinterpret_cast<LPARAM>(focus));
+                  RecordParam(focus));
     } else {
       SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
