@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "launcher/host_port.h"
 #include "platform/text.h"
 
 namespace {
@@ -19,42 +20,6 @@ std::u16string AsciiLower(std::u16string_view text) {
   std::u16string out(text);
   for (char16_t& c : out) c = AsciiLower(c);
   return out;
-}
-
-// Port digits to a number; -1 unless 1..65535.
-int ParsePort(std::u16string_view digits) {
-  if (digits.empty() || digits.size() > 5) return -1;
-  int port = 0;
-  for (char16_t c : digits) {
-    if (c < u'0' || c > u'9') return -1;
-    port = port * 10 + (c - u'0');
-  }
-  return (port >= 1 && port <= 65535) ? port : -1;
-}
-
-// Splits "host" / "host:port" / "[v6]:port" into host and port text; false when malformed.
-bool SplitHostPort(std::u16string_view hostPort, std::u16string_view* host,
-                   std::u16string_view* port, bool* hasPort) {
-  *hasPort = false;
-  *port = {};
-  if (!hostPort.empty() && hostPort.front() == u'[') {
-    size_t close = hostPort.find(u']');
-    if (close == std::u16string_view::npos) return false;
-    *host = hostPort.substr(0, close + 1);
-    std::u16string_view rest = hostPort.substr(close + 1);
-    if (rest.empty()) return true;
-    if (rest.front() != u':') return false;
-    *port = rest.substr(1);
-    *hasPort = true;
-    return true;
-  }
-  size_t colon = hostPort.find(u':');
-  *host = hostPort.substr(0, colon);
-  if (colon != std::u16string_view::npos) {
-    *port = hostPort.substr(colon + 1);
-    *hasPort = true;
-  }
-  return true;
 }
 
 }  // namespace
@@ -133,32 +98,31 @@ bool ParseUrlOrigin(std::u16string_view url, UrlOrigin* origin) {
   const size_t at = authority.rfind(u'@');
   if (at != std::u16string_view::npos) authority.remove_prefix(at + 1);
 
-  std::u16string_view host, port;
-  bool hasPort = false;
-  if (!SplitHostPort(authority, &host, &port, &hasPort) || host.empty()) return false;
+  HostPort parts;
+  if (!SplitHostPort(authority, &parts) || parts.host.empty()) return false;
 
   const int defaultPort = scheme == u"http" ? 80 : 443;
   int portNumber = defaultPort;
   // "host:" with nothing after the colon means the default port, as in the browser.
-  if (hasPort && !port.empty()) {
-    portNumber = ParsePort(port);
+  const bool explicitPort = parts.hasPort && !parts.port.empty();
+  if (explicitPort) {
+    portNumber = ParsePort(parts.port);
     if (portNumber < 0) return false;
   }
   origin->scheme = scheme;
-  origin->host = AsciiLower(host);
+  origin->host = AsciiLower(parts.host);
   origin->port = portNumber;
-  origin->explicitPort = hasPort && !port.empty();
+  origin->explicitPort = explicitPort;
   return true;
 }
 
 bool IsOnPortalWebHost(std::u16string_view url, std::u16string_view hostPort) {
   UrlOrigin origin;
   if (!ParseUrlOrigin(url, &origin)) return false;
-  std::u16string_view host, port;
-  bool hasPort = false;
-  if (!SplitHostPort(hostPort, &host, &port, &hasPort) || host.empty()) return false;
-  if (origin.host != AsciiLower(host)) return false;
-  if (hasPort) return origin.port == ParsePort(port);
+  HostPort parts;
+  if (!SplitHostPort(hostPort, &parts) || parts.host.empty()) return false;
+  if (origin.host != AsciiLower(parts.host)) return false;
+  if (parts.hasPort) return origin.port == ParsePort(parts.port);
   return origin.port == (origin.scheme == u"http" ? 80 : 443);
 }
 

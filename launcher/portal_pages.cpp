@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "launcher/host_port.h"
 #include "launcher/login_url.h"
 
 namespace {
@@ -9,16 +10,6 @@ namespace {
 bool IsHostChar(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
          c == u'-' || c == u'.' || c == u'_';
-}
-
-bool IsValidPort(std::u16string_view digits) {
-  if (digits.empty() || digits.size() > 5) return false;
-  int port = 0;
-  for (char16_t c : digits) {
-    if (c < u'0' || c > u'9') return false;
-    port = port * 10 + (c - u'0');
-  }
-  return port >= 1 && port <= 65535;
 }
 
 std::u16string_view OrDefault(std::u16string_view value, std::u16string_view fallback,
@@ -29,27 +20,21 @@ std::u16string_view OrDefault(std::u16string_view value, std::u16string_view fal
 }  // namespace
 
 bool IsValidHostPort(std::u16string_view hostPort) {
-  std::u16string_view host = hostPort;
-  std::u16string_view port;
-  if (!hostPort.empty() && hostPort.front() == u'[') {
-    size_t close = hostPort.find(u']');
-    if (close == std::u16string_view::npos || close < 2) return false;
-    for (char16_t c : hostPort.substr(1, close - 1)) {
+  HostPort parts;
+  if (!SplitHostPort(hostPort, &parts)) return false;
+  if (parts.hasPort && ParsePort(parts.port) < 0) return false;
+  if (parts.host.size() >= 2 && parts.host.front() == u'[') {
+    // An IPv6 literal: hex digits, colons and dots between the brackets, at least one.
+    const std::u16string_view literal = parts.host.substr(1, parts.host.size() - 2);
+    if (literal.empty()) return false;
+    for (char16_t c : literal) {
       bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
       if (!hex && c != u':' && c != u'.') return false;
     }
-    std::u16string_view rest = hostPort.substr(close + 1);
-    if (rest.empty()) return true;
-    return rest.front() == u':' && IsValidPort(rest.substr(1));
+    return true;
   }
-  size_t colon = hostPort.find(u':');
-  if (colon != std::u16string_view::npos) {
-    host = hostPort.substr(0, colon);
-    port = hostPort.substr(colon + 1);
-    if (!IsValidPort(port)) return false;
-  }
-  if (host.empty()) return false;
-  for (char16_t c : host) {
+  if (parts.host.empty()) return false;
+  for (char16_t c : parts.host) {
     if (!IsHostChar(c)) return false;
   }
   return true;
@@ -79,15 +64,8 @@ PortalPages MakePortalPages(std::u16string_view webHost, std::u16string_view gam
   return pages;
 }
 
-std::u16string LauncherDirectory(plat::ISystemInfo& system) {
-  std::u16string module = system.GetModuleFileNameW();
-  size_t slash = module.rfind(u'\\');
-  if (slash == std::u16string::npos) return std::u16string();
-  return module.substr(0, slash);
-}
-
 PortalPages LoadPortalPages(plat::IPlatform& platform) {
-  const std::u16string dir = LauncherDirectory(platform);
+  const std::u16string dir = plat::ModuleDirectoryW(platform);
   if (dir.empty()) return MakePortalPages(u"", u"", u"");
   const std::u16string ini = dir + u"\\setting.ini";
   auto read = [&](std::u16string_view key) {

@@ -42,10 +42,6 @@ bool IsValidGroupUrl(std::u16string_view url);
 PortalPages MakePortalPages(std::u16string_view webHost, std::u16string_view gameHost,
                             std::u16string_view groupUrl);
 
-// The directory of the running executable in Windows form (module file name up to, not
-// including, its last backslash).
-std::u16string LauncherDirectory(plat::ISystemInfo& system);
-
 // Reads [portal] of "<launcher directory>\setting.ini" and builds the table. A missing file or
 // section gives the production table.
 PortalPages LoadPortalPages(plat::IPlatform& platform);

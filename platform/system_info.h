@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -28,5 +29,19 @@ class ISystemInfo {
 
   virtual OsVersion GetVersionEx() = 0;
 };
+
+// The running program's folder in Windows form: its module file name up to, not including,
+// the last backslash; empty when the name has none. At most `maxChars` characters of the name
+// are looked at, as a fixed buffer of that size would hold them (the loader's MAX_PATH buffer).
+template <typename Text>
+Text ModuleDirectoryOf(Text module, size_t maxChars = Text::npos) {
+  if (module.size() > maxChars) module.resize(maxChars);
+  const size_t slash = module.rfind(typename Text::value_type('\\'));
+  return slash == Text::npos ? Text() : module.substr(0, slash);
+}
+inline std::string ModuleDirectoryA(ISystemInfo& system, size_t maxChars = std::string::npos) {
+  return ModuleDirectoryOf(system.GetModuleFileNameA(), maxChars);
+}
+inline std::u16string ModuleDirectoryW(ISystemInfo& system) { return ModuleDirectoryOf(system.GetModuleFileNameW()); }
 
 }  // namespace plat

@@ -9,14 +9,6 @@
 
 namespace {
 
-// Token order: the DLL list order.
-constexpr std::array<std::string_view, 4> kTokenOrder = {
-    "Assembly-CSharp-firstpass.dll",
-    "Assembly-CSharp.dll",
-    "brask_pc_helper.dll",
-    "brask_pc_function.dll",
-};
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -43,7 +35,7 @@ bool ParseBundleTokenKey(const std::string& hex, BundleTokenKey* key) {
 
 BundleTokenKey ReadBundleTokenKey(plat::IPlatform& platform) {
   BundleTokenKey key = DefaultBundleTokenKey();
-  const std::string text = ReadSettingA(platform, "vorbek", "bundle_token_key", "");
+  const std::string text = ReadSettingA(platform, kSettingsSection, "bundle_token_key", "");
   if (!text.empty() && !ParseBundleTokenKey(text, &key)) return DefaultBundleTokenKey();
   return key;
 }
@@ -51,7 +43,7 @@ BundleTokenKey ReadBundleTokenKey(plat::IPlatform& platform) {
 std::string ComputeBundleTokenFrom(const std::map<std::string, std::string>& digests,
                                    const BundleTokenKey& key) {
   std::string text;
-  for (std::string_view name : kTokenOrder) {
+  for (std::string_view name : kDigestedDllNames) {
     auto it = digests.find(std::string(name));
     if (it != digests.end()) text += it->second;
   }

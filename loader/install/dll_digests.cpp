@@ -9,20 +9,17 @@
 
 namespace {
 
-// The DLL list, in the order of the bundle token. The first name a file matches is the one
-// it is stored under, so "Assembly-CSharp-firstpass.dll" must come before "Assembly-CSharp.dll".
-constexpr std::array<std::string_view, 4> kDllNamesA = {
-    "Assembly-CSharp-firstpass.dll",
-    "Assembly-CSharp.dll",
-    "brask_pc_helper.dll",
-    "brask_pc_function.dll",
-};
-constexpr std::array<std::u16string_view, 4> kDllNamesW = {
-    u"Assembly-CSharp-firstpass.dll",
-    u"Assembly-CSharp.dll",
-    u"brask_pc_helper.dll",
-    u"brask_pc_function.dll",
-};
+constexpr const std::array<std::string_view, 4>& kDllNamesA = kDigestedDllNames;
+
+// The same names as UTF-16 texts (they are ASCII), for the wide walk.
+const std::array<std::u16string, 4>& DllNamesW() {
+  static const std::array<std::u16string, 4> names = [] {
+    std::array<std::u16string, 4> wide;
+    for (size_t i = 0; i < wide.size(); ++i) wide[i].assign(kDllNamesA[i].begin(), kDllNamesA[i].end());
+    return wide;
+  }();
+  return names;
+}
 
 // Reads of 64 KiB: far fewer calls than small chunks, the same digest, and memory that does not
 // grow with the file.
@@ -54,9 +51,9 @@ bool EndsWithDll(const std::basic_string<Ch>& name) {
   return std::basic_string_view<Ch>(name).substr(name.size() - 4) == std::basic_string_view<Ch>(kDll, 4);
 }
 
-template <typename Ch, typename Entry, size_t N>
+template <typename Ch, typename Entry, typename Name, size_t N>
 void Scan(plat::IPlatform& platform, const std::basic_string<Ch>& dir, const std::basic_string<Ch>& prefix,
-          const std::array<std::basic_string_view<Ch>, N>& names) {
+          const std::array<Name, N>& names) {
   std::vector<Entry> entries;
   if (!platform.ListDirectory(std::basic_string_view<Ch>(dir), &entries)) return;
   for (const Entry& entry : entries) {
@@ -64,7 +61,7 @@ void Scan(plat::IPlatform& platform, const std::basic_string<Ch>& dir, const std
     if (entry.bDirectory) {
       // "." and ".." and every other dot-folder are left out.
       if (name.empty() || name[0] == Ch('.')) continue;
-      Scan<Ch, Entry, N>(platform, dir + name + Ch('\\'), prefix + name + Ch('\\'), names);
+      Scan<Ch, Entry, Name, N>(platform, dir + name + Ch('\\'), prefix + name + Ch('\\'), names);
       continue;
     }
     if (!EndsWithDll(name)) continue;
@@ -93,5 +90,5 @@ void ScanDllDigestsA(plat::IPlatform& platform, const std::string& dir, const st
 }
 
 void ScanDllDigestsW(plat::IPlatform& platform, const std::u16string& dir, const std::u16string& prefix) {
-  Scan<char16_t, plat::FindDataW>(platform, dir, prefix, kDllNamesW);
+  Scan<char16_t, plat::FindDataW>(platform, dir, prefix, DllNamesW());
 }

@@ -26,7 +26,16 @@ bool CheckGameFilesW(plat::IPlatform& platform, const std::u16string& installDir
 // check a build before it is packed.
 const std::array<std::string_view, 7>& CriticalGameFilesA();
 
-// The four digested DLL names in token order (the keys of DllDigestTable()).
+// The four digested DLL names, in the bundle token's order: reordering them changes every
+// token. The first name a file matches is the one it is stored under, so
+// "Assembly-CSharp-firstpass.dll" comes before "Assembly-CSharp.dll".
+inline constexpr std::array<std::string_view, 4> kDigestedDllNames = {
+    "Assembly-CSharp-firstpass.dll",
+    "Assembly-CSharp.dll",
+    "brask_pc_helper.dll",
+    "brask_pc_function.dll",
+};
+// The same list (the keys of DllDigestTable()).
 const std::array<std::string_view, 4>& DigestedDllNamesA();
 
 // Depth-first walk of dir (ending with a backslash); prefix is dir relative to where the walk

@@ -1,22 +1,17 @@
 #include "loader/install/settings.h"
 
 std::string SettingsFilePathA(plat::IPlatform& platform) {
-  // The loader's own directory, never the current one: cut the module path after its last
-  // backslash and name the file there.
-  std::string module = platform.GetModuleFileNameA();
-  size_t slash = module.rfind('\\');
-  // Without a directory the bare name would be looked up in the current directory.
-  if (slash == std::string::npos) return {};
-  return module.substr(0, slash + 1) + "setting.ini";
+  // The loader's own directory, never the current one. Without a directory the bare name would
+  // be looked up in the current directory: no file then.
+  const std::string dir = plat::ModuleDirectoryA(platform);
+  return dir.empty() ? std::string() : dir + "\\setting.ini";
 }
 
 namespace {
 
 std::u16string SettingsFilePathW(plat::IPlatform& platform) {
-  std::u16string module = platform.GetModuleFileNameW();
-  size_t slash = module.rfind(u'\\');
-  if (slash == std::u16string::npos) return {};
-  return module.substr(0, slash + 1) + u"setting.ini";
+  const std::u16string dir = plat::ModuleDirectoryW(platform);
+  return dir.empty() ? std::u16string() : dir + u"\\setting.ini";
 }
 
 }  // namespace

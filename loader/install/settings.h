@@ -10,6 +10,10 @@
 
 #include "platform/platform.h"
 
+// The section of the settings file that holds the loader's keys.
+inline constexpr char kSettingsSection[] = "vorbek";
+inline constexpr char16_t kSettingsSectionW[] = u"vorbek";
+
 std::string ReadSettingA(plat::IPlatform& platform, const std::string& section,
                          const std::string& key, const std::string& defaultValue);
 std::u16string ReadSettingW(plat::IPlatform& platform, const std::u16string& section,

@@ -3,10 +3,7 @@
 #include "platform/text.h"
 
 std::string LoaderDirectory(plat::IPlatform& platform) {
-  std::string module = platform.GetModuleFileNameA();
-  if (module.size() > 259) module.resize(259);  // what a MAX_PATH buffer can hold
-  size_t slash = module.rfind('\\');
-  return slash == std::string::npos ? std::string() : module.substr(0, slash);
+  return plat::ModuleDirectoryA(platform, 259);  // what a MAX_PATH buffer can hold
 }
 
 gui::Image LoadLoaderPicture(plat::IPlatform& platform, std::string_view relative) {

@@ -10,9 +10,11 @@ bool ShouldOfferTest(uint32_t R, uint32_t L, uint32_t T, const VersionManifest& 
 
 bool NeedsPackage(uint32_t R, uint32_t L) { return R > L; }
 
+bool ExpectsBundleToken(const VersionManifest& M) { return !M.buldleTok.empty(); }
+
 bool AcceptInstallation(const VersionManifest& M, bool tokenEqual, bool criticalFilesPresent) {
   // No expected token means nothing to compare against: the token counts as not matching.
-  bool tokenMatches = !M.buldleTok.empty() && tokenEqual;
+  bool tokenMatches = ExpectsBundleToken(M) && tokenEqual;
   // Without enforcement a mismatch (still reported by the token check) does not reject.
   if (!M.buldleCheck) tokenMatches = true;
   return tokenMatches && criticalFilesPresent;

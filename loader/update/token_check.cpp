@@ -57,7 +57,7 @@ bool CheckBundleToken(plat::IPlatform& platform, bool useW, const std::string& i
   }
 
   if (!matches) {
-    const std::string url = ReadSettingA(platform, "vorbek", "token_report_url", "");
+    const std::string url = ReadSettingA(platform, kSettingsSection, "token_report_url", "");
     if (!url.empty()) {
       r.reported = true;
       if (useW) {

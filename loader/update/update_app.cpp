@@ -9,6 +9,7 @@
 #include "loader/install/game_files.h"
 #include "loader/install/settings.h"
 #include "loader/update/download_client.h"
+#include "loader/update/download_folder.h"
 #include "loader/update/package_archive.h"
 #include "loader/update/package_extractor.h"
 #include "loader/update/token_check.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr char kSection[] = "vorbek";
-constexpr char16_t kSectionW[] = u"vorbek";
 constexpr auto kTestAnswerPoll = std::chrono::milliseconds(100);
 
 // One path of a run in both forms. The wide form is only filled in wide-path mode.
@@ -267,15 +266,14 @@ UpdateApp::TestAnswer UpdateApp::WaitForTestAnswer() {
 void UpdateApp::Run() {
   log_.Begin(ProgramName(platform_), kProgramVersion);
   // Settings, in the order the settings file is consulted.
-  const std::string downloadPathA = ReadSettingA(platform_, kSection, "download_path", "");
-  const std::u16string downloadPathW = ReadSettingW(platform_, kSectionW, u"download_path", u"");
+  const DownloadFolder download = ReadDownloadFolder(platform_, strAppPath, wstrAppPath);
   const bool useW = m_bUseW;
   PathPair installDir{strAppPath, useW ? wstrAppPath : std::u16string()};
   const PathPair testDir{strTestPath, useW ? wstrTestPath : std::u16string()};
-  const std::string versionUrl = ReadSettingA(platform_, kSection, "version_url", "");
-  const std::string fullFormat = ReadSettingA(platform_, kSection, "package_url_format", "");
-  const std::string incFormat = ReadSettingA(platform_, kSection, "package_inc_url_format", "");
-  const std::string testFormat = ReadSettingA(platform_, kSection, "package_test_url_format", "");
+  const std::string versionUrl = ReadSettingA(platform_, kSettingsSection, "version_url", "");
+  const std::string fullFormat = ReadSettingA(platform_, kSettingsSection, "package_url_format", "");
+  const std::string incFormat = ReadSettingA(platform_, kSettingsSection, "package_inc_url_format", "");
+  const std::string testFormat = ReadSettingA(platform_, kSettingsSection, "package_test_url_format", "");
 
   RunFiles files(platform_, useW);
   log_.Line("settings", settingsName_.empty() ? PathText(SettingsFilePathA(platform_)) : settingsName_);
@@ -291,19 +289,13 @@ void UpdateApp::Run() {
                   UpdateReason(UpdateCause::kGameRunning, PathText(runningGame)).At(UpdateStep::kGameCheck));
   }
 
-  // The download folder: the configured one as given, or "temp\" in the install directory.
-  PathPair downloadDir;
-  if (downloadPathA.empty()) {
-    downloadDir = Append(installDir, "temp\\", useW);
-    files.CreateDir(downloadDir);
-  } else {
-    downloadDir = PathPair{downloadPathA, useW ? downloadPathW : std::u16string()};
-  }
+  const PathPair downloadDir{download.a, useW ? download.w : std::u16string()};
+  if (!download.configured) files.CreateDir(downloadDir);
   log_.Line("download folder", files.Text(downloadDir));
   const PathPair serverManifest = Append(downloadDir, "version.xml", useW);
   PathPair installedManifest = Append(installDir, "version.xml", useW);
   const PathPair testManifest = Append(testDir, "version.xml", useW);
-  const PathPair archive = Append(downloadDir, "vesk.7z", useW);
+  const PathPair archive = Append(downloadDir, kPackageArchiveName, useW);
 
   files.Delete(serverManifest);
   TransferReport manifestTransfer;
@@ -358,7 +350,7 @@ void UpdateApp::Run() {
   if (!NeedsPackage(target, installed)) {
     // The versions say current; the bundle token and the critical files have the last word.
     bool tokenEqual = false;
-    if (server.buldleTok.empty()) {
+    if (!ExpectsBundleToken(server)) {
       log_.Line("token", "not checked (the manifest names no token)");
     } else {
       TokenReport token;
@@ -371,9 +363,9 @@ void UpdateApp::Run() {
       log_.Line("decision", "accept (R=" + std::to_string(target) + " <= L=" + std::to_string(installed) + ")");
       return EndRun(UPDATE_OK, {});
     }
-    log_.Line("installed check", !filesPresent             ? "rejected: " + missing + " is missing or empty"
-                                 : server.buldleTok.empty() ? "rejected: buldleCheck is set but the manifest names no token"
-                                                            : "rejected: the bundle token does not match and buldleCheck is set");
+    log_.Line("installed check", !filesPresent                ? "rejected: " + missing + " is missing or empty"
+                                 : !ExpectsBundleToken(server) ? "rejected: buldleCheck is set but the manifest names no token"
+                                                               : "rejected: the bundle token does not match and buldleCheck is set");
     files.Delete(installedManifest);
     installed = 0;
   }

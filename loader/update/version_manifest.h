@@ -38,8 +38,12 @@ bool ShouldOfferTest(uint32_t R, uint32_t L, uint32_t T, const VersionManifest& 
 // Installed rule: a package is needed when R > L.
 bool NeedsPackage(uint32_t R, uint32_t L);
 
+// Whether the manifest expects a bundle token: only then is the installed token computed and
+// compared. An empty buldleTok never matches.
+bool ExpectsBundleToken(const VersionManifest& M);
+
 // Bundle verdict (only when R <= L). tokenEqual is the result of the token comparison, false
-// when M.buldleTok is empty (no token computed). True: the installation is accepted.
+// when no token is expected (none computed). True: the installation is accepted.
 bool AcceptInstallation(const VersionManifest& M, bool tokenEqual, bool criticalFilesPresent);
 
 enum class PackageKind { Full, Incremental, Test };

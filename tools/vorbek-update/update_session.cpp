@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "loader/install/settings.h"
+#include "loader/update/download_folder.h"
 #include "loader/update/update_app.h"
 #include "loader/update/update_log.h"
 #include "tools/cli/progress_view.h"
@@ -20,8 +20,7 @@ namespace {
 
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
 
-// Where the worker downloads the package, so its growth can be shown as bytes and speed. The
-// worker settles the same folder from the same setting when it starts.
+// Where the worker downloads the package, so its growth can be shown as bytes and speed.
 struct ArchiveLocation {
   bool useW = false;
   std::string pathA;
@@ -31,14 +30,9 @@ struct ArchiveLocation {
 ArchiveLocation LocateArchive(plat::IPlatform& platform, const UpdateApp& app) {
   ArchiveLocation where;
   where.useW = app.m_bUseW;
-  const std::string downloadA = ReadSettingA(platform, "vorbek", "download_path", "");
-  if (downloadA.empty()) {
-    where.pathA = app.strAppPath + "temp\\vesk.7z";
-    where.pathW = app.wstrAppPath + u"temp\\vesk.7z";
-  } else {
-    where.pathA = downloadA + "vesk.7z";
-    where.pathW = ReadSettingW(platform, u"vorbek", u"download_path", u"") + u"vesk.7z";
-  }
+  const DownloadFolder folder = ReadDownloadFolder(platform, app.strAppPath, app.wstrAppPath);
+  where.pathA = folder.a + kPackageArchiveName;
+  where.pathW = folder.w + kPackageArchiveNameW;
   return where;
 }
 
