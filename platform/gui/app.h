@@ -23,7 +23,9 @@ class CWnd;
 bool InitWindowLayer(std::string* error);
 bool IsWindowLayerReady();
 
-// Ends every running message loop (modal runs and RunMessageLoop) with `exitCode`.
+// Ends every running message loop (modal runs, message boxes, menus and RunMessageLoop) with
+// `exitCode`, the innermost first. Once the outermost of them has ended the quit is used up:
+// a loop started after that runs normally. Posted while no loop runs, it ends the next one.
 void PostQuitMessage(int exitCode);
 // The code of the last quit message (0 when none came).
 int QuitExitCode();

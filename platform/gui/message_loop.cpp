@@ -14,8 +14,12 @@ namespace {
 
 IWindowSystem* g_system = nullptr;
 
-// The quit message: it ends every loop that runs when it comes, and every later one.
+// The quit message: it ends every loop that runs when it comes, the innermost first (each one
+// ending leaves it for the next); once the outermost has ended it is used up, so a loop
+// started afterwards (a message box after a dialog's run) runs normally. A quit posted while
+// no loop runs ends the next one, as a quit message waiting in the queue does.
 struct QuitState {
+  int runningLoops = 0;
   bool pending = false;
   int code = 0;
 };
@@ -35,8 +39,11 @@ bool IsWindowLayerReady() { return g_system != nullptr; }
 
 void RunLoopUntil(const std::function<bool()>& done) {
   if (!g_system) return;
-  const QuitState& quit = Quit();
+  QuitState& quit = Quit();
+  ++quit.runningLoops;
   while (!done() && !quit.pending) g_system->Iterate(true);
+  --quit.runningLoops;
+  if (quit.runningLoops == 0) quit.pending = false;
 }
 
 void PostQuitMessage(int exitCode) {
