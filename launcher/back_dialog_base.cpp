@@ -20,8 +20,15 @@ CBackDialogBase::~CBackDialogBase() {
 }
 
 bool CBackDialogBase::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return true;
+  // Escape is swallowed. Enter too: the back window has no control for it, and its default
+  // button would end the program without the exit question.
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_ESCAPE || msg->wParam == VK_RETURN)) return true;
   return CDialog::PreTranslateMessage(msg);
+}
+
+void CBackDialogBase::OnSetFocus(CWnd* oldFocus) {
+  CDialog::OnSetFocus(oldFocus);
+  if (m_pForeDialog && m_pForeDialog->IsWindow() && m_pForeDialog->IsWindowVisible()) m_pForeDialog->SetFocus();
 }
 
 int CBackDialogBase::OnCreate(CREATESTRUCT* cs) {

@@ -2,6 +2,9 @@
 // (resource 162, "PNG", with per-pixel alpha) as its whole content, creates the fore dialog
 // that holds the controls, keeps it exactly over itself on every move and size (and off the
 // screen while minimised), and starts the system drag when the visible background is pressed.
+// It holds no control: the keyboard it is given goes on to the fore dialog (a window manager
+// activates the back window when the pair appears and when its background is dragged), and
+// neither Escape nor Enter does anything on it.
 //
 // The object owns the picture and the fore dialog object (deleted in the destructor).
 // Subclasses say which fore dialog to make (CreateForeDialog). User-interface thread only.
@@ -36,6 +39,7 @@ class CBackDialogBase : public gui::CDialog {
   void OnMove(int x, int y) override;
   void OnSize(gui::UINT type, int cx, int cy) override;
   void OnLButtonDown(gui::UINT flags, gui::CPoint point) override;
+  void OnSetFocus(gui::CWnd* oldFocus) override;
 
   // Pushes the picture to the screen as the window's layered content (done once, at the end
   // of the initialisation: moving needs no redraw).

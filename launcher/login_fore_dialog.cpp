@@ -80,11 +80,15 @@ LRESULT CLoginForeDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 bool CLoginForeDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     if (msg->wParam == VK_ESCAPE) return true;
-    if (msg->wParam == VK_RETURN) {
-      // Straight to the window that has the key (the page's form field), not a dialog key.
-      DispatchMessage(msg);
-      return true;
+    // Every other key, Enter included, goes straight to the page (its form field), never to
+    // the dialog keys: the page is the one control here that takes keys, and it keeps them
+    // after a picture button took the focus on the way (the pointer passing over it).
+    if (m_browser.IsWindow()) {
+      if (GetFocus() != &m_browser) m_browser.SetFocus();
+      msg->hwnd = &m_browser;
     }
+    DispatchMessage(msg);
+    return true;
   }
   return CForeDialogBase::PreTranslateMessage(msg);
 }
@@ -119,6 +123,8 @@ bool CLoginForeDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CLoginForeDialog::OpenPage(const std::u16string& url) {
   // The desktop's browser shows the page; whether it could be started is not our concern.
   m_platform.OpenUrl(plat::WideToUtf8(url));
+  // The login form keeps the keyboard (the button took the focus when the pointer came).
+  if (m_browser.IsWindow()) m_browser.SetFocus();
 }
 
 void CLoginForeDialog::OnClose() {

@@ -20,10 +20,9 @@ void RegisterLoaderResources() {
   fore.style = gui::WS_POPUP;  // shown by the back window
   fore.caption = "Zorvane";
   fore.controls = {
-      {gui::ControlClass::Edit, IDC_EDIT_CMDLINE, gui::CRect(7, 7, 107, 21),
-       gui::ES_READONLY | gui::ES_MULTILINE, ""},
+      {gui::ControlClass::Edit, IDC_EDIT_CMDLINE, gui::CRect(7, 7, 107, 21), gui::ES_READONLY | gui::ES_MULTILINE, ""},
       // Where the progress bar goes; resized to the bar frame picture at initialisation.
-      {gui::ControlClass::Static, IDC_STATIC_PROGRESS, gui::CRect(180, 345, 200, 355), gui::WS_VISIBLE, ""},
+      {gui::ControlClass::Static, IDC_STATIC_PROGRESS, gui::CRect(180, 340, 200, 350), gui::WS_VISIBLE, ""},
       // "请求进程" (GBK)
       {gui::ControlClass::Button, IDC_BTN_REQUEST, gui::CRect(7, 25, 57, 39), gui::BS_PUSHBUTTON,
        "\xC7\xEB\xC7\xF3\xBD\xF8\xB3\xCC"},

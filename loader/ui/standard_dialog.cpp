@@ -69,16 +69,18 @@ void CStandardDialog::OnPaint() {
 
 bool CStandardDialog::OnCommand(gui::WPARAM wParam, gui::LPARAM lParam) {
   switch (gui::LOWORD(wParam)) {
-    case IDC_BTN_MINIMIZE:
-      PostMessage(gui::WM_SYSCOMMAND, gui::SC_MINIMIZE, 0);
-      if (gui::CWnd* parent = GetParent()) parent->PostMessage(gui::WM_SYSCOMMAND, gui::SC_MINIMIZE, 0);
-      return true;
+    case IDC_BTN_MINIMIZE: MinimizePair(); return true;
     case IDC_BTN_TRAY:
       SendToTray();
       return true;
     default:
       return CDialog::OnCommand(wParam, lParam);
   }
+}
+
+void CStandardDialog::MinimizePair() {
+  PostMessage(gui::WM_SYSCOMMAND, gui::SC_MINIMIZE, 0);
+  if (gui::CWnd* parent = GetParent()) parent->PostMessage(gui::WM_SYSCOMMAND, gui::SC_MINIMIZE, 0);
 }
 
 void CStandardDialog::SendToTray() {
@@ -90,7 +92,14 @@ void CStandardDialog::SendToTray() {
   nid.uCallbackMessage = WM_TRAY_NOTIFY;
   nid.hIcon = gui::LoadIconResource(IDR_MAINFRAME);
   nid.szTip = "Zorvane";
-  gui::Shell_NotifyIcon(gui::NIM_ADD, &nid);  // a failure (no tray) is not reported
+  // The windows leave the screen only when the icon really shows in a notification area: it is
+  // the one way back to them. Without one (many desktops have none) the pair is minimised
+  // instead. The icon is added on every command; once it exists the add fails and the modify
+  // tells whether it still shows.
+  if (!gui::Shell_NotifyIcon(gui::NIM_ADD, &nid) && !gui::Shell_NotifyIcon(gui::NIM_MODIFY, &nid)) {
+    MinimizePair();
+    return;
+  }
   ShowWindow(gui::SW_HIDE);
   if (gui::CWnd* parent = GetParent()) parent->ShowWindow(gui::SW_HIDE);
 }

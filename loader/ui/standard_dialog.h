@@ -2,7 +2,8 @@
 // colour key, so only its controls and what it draws show over the back window's picture. It
 // makes the send-to-tray (123) and minimise (125) picture buttons, runs the notification-area
 // icon and its "关闭" menu, forwards drags to the back window (its parent) and closes the pair
-// together on OK and Cancel (Esc, Enter, the tray menu).
+// together on OK and Cancel (Esc, Enter, the tray menu). The tray button hides the pair only
+// when the icon really shows in a notification area; without one it minimises the pair.
 //
 // Ownership: the button objects, their pictures and the brush belong to the dialog and go
 // when its window is destroyed. User-interface thread only.
@@ -49,6 +50,8 @@ class CStandardDialog : public gui::CDialog {
   // The notification-area callback (message 250).
   gui::LRESULT OnTrayNotify(gui::WPARAM iconId, gui::LPARAM mouseMessage);
   void SendToTray();
+  // Minimises this dialog and its parent (the minimise button's command).
+  void MinimizePair();
 
   gui::COLORREF m_crKey;
   gui::CBrush m_brushBackground;

@@ -3,6 +3,7 @@
 #include "loader/ui/loader_paths.h"
 #include "platform/gui/app.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/window_pair.h"
 
 gui::Image ComposeBackPicture(int w, int h, const gui::Image& back, const gui::Image& test, bool showTest,
                               gui::CRect* testRect) {
@@ -109,6 +110,8 @@ void CTranslucentDialog::OnMove(int x, int y) {
 void CTranslucentDialog::OnSize(gui::UINT type, int cx, int cy) {
   CDialog::OnSize(type, cx, cy);
   if (cx != 0 || cy != 0) RenderLayered();
+  // Minimised and restored, the pair goes and comes back together.
+  gui::FollowBackWindowSize(*this, m_pForeDlg.get(), type);
 }
 
 void CTranslucentDialog::OnLButtonDown(gui::UINT flags, gui::CPoint point) {

@@ -1,7 +1,8 @@
 // CTranslucentDialog: the back window of a window pair — a borderless layered window whose
 // whole appearance is a per-pixel-alpha picture (the back picture, optionally with the test
 // picture centred over it). It creates and owns the fore dialog, keeps it on its top-left
-// corner when moved, and drags the pair when clicked.
+// corner when moved, takes it off the screen while minimised and brings it back when
+// restored, and drags the pair when clicked.
 //
 // A concrete back window supplies MakeForeDialog (the fore dialog object, not yet its
 // window) and PrepareChildren (a hook before the first rendering).

@@ -33,6 +33,7 @@ class GtkNativeWindow : public NativeWindow {
   void Hide() override;
   void Iconify() override;
   void Deiconify() override;
+  void Activate() override;
   bool IsIconified() const override { return iconified_; }
   void Raise() override;
   void SetOpacity(double opacity) override;
@@ -57,6 +58,7 @@ class GtkNativeWindow : public NativeWindow {
  private:
   GtkNativeWindow() = default;
   void ApplyShape();
+  void ForgetInitialIconic();
   void EndDrag();
 
   CWnd* wnd_ = nullptr;

@@ -1,4 +1,5 @@
 // GtkNativeWindow: a top-level window on GTK 3 / X11 (see gtk_backend.h).
+#include <X11/Xutil.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/keys_gtk.h"
 #include "platform/gui/wnd.h"
 
 namespace gui {
@@ -36,23 +38,6 @@ UINT KeyFlags(guint state) {
   if (state & GDK_BUTTON1_MASK) flags |= MK_LBUTTON;
   if (state & GDK_BUTTON3_MASK) flags |= MK_RBUTTON;
   return flags;
-}
-
-UINT VirtualKey(guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_Escape: return VK_ESCAPE;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter: return VK_RETURN;
-    case GDK_KEY_Tab: return VK_TAB;
-    case GDK_KEY_space: return VK_SPACE;
-    default: break;
-  }
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
-  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
-  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return 0x70 + (keyval - GDK_KEY_F1);
-  return 0;
 }
 
 // The window being moved by our own drag loop. Global: the press may have landed on another
@@ -124,9 +109,9 @@ struct GtkNativeWindow::Callbacks {
 
   static gboolean Key(GtkWidget*, GdkEventKey* ev, gpointer data) {
     auto* self = static_cast<GtkNativeWindow*>(data);
-    UINT vk = VirtualKey(ev->keyval);
-    if (vk == 0) return FALSE;
-    return WindowEvents::Key(self->wnd_, vk) ? TRUE : FALSE;
+    // Every key goes through the window logic, also one without a virtual-key code: where it
+    // goes is decided there (FALSE: the toolkit gives it to its own focus widget).
+    return WindowEvents::Key(self->wnd_, VirtualKeyOf(ev->keyval)) ? TRUE : FALSE;
   }
 
   static gboolean Configure(GtkWidget* widget, GdkEventConfigure* ev, gpointer data) {
@@ -153,6 +138,11 @@ struct GtkNativeWindow::Callbacks {
 
   static gboolean FocusGained(GtkWidget*, GdkEventFocus*, gpointer data) {
     WindowEvents::FocusGained(static_cast<GtkNativeWindow*>(data)->wnd_);
+    return FALSE;
+  }
+
+  static gboolean FocusLost(GtkWidget*, GdkEventFocus*, gpointer data) {
+    WindowEvents::FocusLost(static_cast<GtkNativeWindow*>(data)->wnd_);
     return FALSE;
   }
 
@@ -206,6 +196,7 @@ std::unique_ptr<GtkNativeWindow> GtkNativeWindow::Create(CWnd* wnd, const CRect&
   g_signal_connect(window, "window-state-event", G_CALLBACK(Callbacks::State), p);
   g_signal_connect(window, "delete-event", G_CALLBACK(Callbacks::Delete), p);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(Callbacks::FocusGained), p);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(Callbacks::FocusLost), p);
   g_signal_connect(window, "grab-broken-event", G_CALLBACK(Callbacks::GrabBroken), p);
   gtk_widget_realize(window);
   self->content_ = Image(std::max(rect.Width(), 1), std::max(rect.Height(), 1));
@@ -247,6 +238,7 @@ void GtkNativeWindow::Resize(int width, int height) {
 }
 
 void GtkNativeWindow::Show(bool activate) {
+  ForgetInitialIconic();
   gtk_window_set_focus_on_map(window_, activate);
   gtk_widget_show(GTK_WIDGET(window_));
   // Without a window manager, mapping does not restack: put it on top ourselves.
@@ -258,6 +250,32 @@ void GtkNativeWindow::Hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
 void GtkNativeWindow::Iconify() { gtk_window_iconify(window_); }
 
 void GtkNativeWindow::Deiconify() { gtk_window_deiconify(window_); }
+
+void GtkNativeWindow::ForgetInitialIconic() {
+  // A window minimised and then hidden keeps the wish to start minimised (GTK's own flag, and
+  // the WM_HINTS GDK wrote): shown again it would come up minimised, and a window manager
+  // minimises a whole transient group with it. Shown while not minimised, it comes back as it
+  // is.
+  if (iconified_ || gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  gtk_window_deiconify(window_);
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!gw || !GDK_IS_X11_WINDOW(gw)) return;
+  Display* display = GDK_WINDOW_XDISPLAY(gw);
+  XWMHints* hints = XGetWMHints(display, GDK_WINDOW_XID(gw));
+  if (!hints) return;
+  if ((hints->flags & StateHint) && hints->initial_state == IconicState) {
+    hints->initial_state = NormalState;
+    XSetWMHints(display, GDK_WINDOW_XID(gw), hints);
+  }
+  XFree(hints);
+}
+
+void GtkNativeWindow::Activate() {
+  // Only a window on the screen can take the keyboard; a hidden one gets it when shown, a
+  // minimised one when restored.
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || iconified_) return;
+  gtk_window_present_with_time(window_, gtk_get_current_event_time());
+}
 
 void GtkNativeWindow::Raise() {
   if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_raise(gw);

@@ -1,4 +1,7 @@
 // Notification-area icons (GtkStatusIcon, an XEmbed tray icon) and popup menus (GtkMenu).
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 #include <string>
 
 #include "platform/gtk/gtk_backend.h"
@@ -10,6 +13,17 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 namespace gui {
 
 namespace {
+
+// Whether a notification area runs on the default screen: an XEmbed tray manager owns the
+// screen's "_NET_SYSTEM_TRAY_S<n>" selection. Without one an icon is never shown.
+bool NotificationAreaPresent() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  GdkScreen* screen = gdk_display_get_default_screen(display);
+  const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(screen));
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  return XGetSelectionOwner(xdisplay, gdk_x11_get_xatom_by_name_for_display(display, name.c_str())) != None;
+}
 
 class GtkTrayIcon : public NativeTrayIcon {
  public:
@@ -33,6 +47,8 @@ class GtkTrayIcon : public NativeTrayIcon {
   }
 
   void SetTooltip(const std::string& utf8) override { gtk_status_icon_set_tooltip_text(icon_, utf8.c_str()); }
+
+  bool IsShown() const override { return NotificationAreaPresent(); }
 
  private:
   static void Activate(GtkStatusIcon*, gpointer data) { static_cast<GtkTrayIcon*>(data)->onClick_(WM_LBUTTONUP); }
@@ -58,7 +74,7 @@ void MenuDeactivated(GtkMenuShell*, gpointer data) { static_cast<MenuRun*>(data)
 }  // namespace
 
 std::unique_ptr<NativeTrayIcon> CreateGtkTrayIcon(std::function<void(UINT)> onClick) {
-  // Desktops without an XEmbed tray simply never show it.
+  if (!NotificationAreaPresent()) return nullptr;
   return std::make_unique<GtkTrayIcon>(std::move(onClick));
 }
 

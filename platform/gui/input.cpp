@@ -25,8 +25,19 @@ CWnd* InputState::SetFocus(CWnd* wnd) {
     // The handler may have moved the focus on: only the window that still has it hears of it.
     if (Focus() == wnd) wnd->SendMessage(WM_SETFOCUS, static_cast<WPARAM>(oldSerial), 0);
   }
+  // The keyboard goes to a top-level window as a whole: the one holding the focus window must
+  // be the active one, or the keys would arrive elsewhere.
+  if (wnd->IsWindow() && Focus() == wnd) {
+    CWnd* top = wnd->GetTopLevelWindow();
+    CWnd* active = ActiveWindow();
+    if (active && top != active && top->Native()) top->Native()->Activate();
+  }
   return old;
 }
+
+void InputState::SetActiveWindow(CWnd* top) { active_ = WindowEvents::SerialOf(top); }
+
+CWnd* InputState::ActiveWindow() const { return FindLiveWindow(active_); }
 
 CWnd* InputState::SetCapture(CWnd* wnd) {
   CWnd* old = Capture();

@@ -26,8 +26,15 @@ class InputState {
   CWnd* Capture() const;
 
   // Makes `wnd` (a window that exists) the focus window: WM_KILLFOCUS to the old one, then
-  // WM_SETFOCUS to it. Returns the previous focus window (nullptr when none or gone).
+  // WM_SETFOCUS to it. When another of our top-level windows has the keyboard, the one holding
+  // `wnd` is asked to take it, as Windows activates it (never while another program has it:
+  // that would steal the keyboard). Returns the previous focus window (nullptr when none or
+  // gone).
   CWnd* SetFocus(CWnd* wnd);
+  // The toolkit gave the keyboard to this top-level window, or took it away (nullptr: none of
+  // ours has it).
+  void SetActiveWindow(CWnd* top);
+  CWnd* ActiveWindow() const;
   // Gives the mouse to `wnd`; returns the previous capture window.
   CWnd* SetCapture(CWnd* wnd);
   // Takes the mouse from whoever holds it (WM_CAPTURECHANGED to that window).
@@ -45,6 +52,7 @@ class InputState {
  private:
   uint64_t focus_ = 0;
   uint64_t capture_ = 0;
+  uint64_t active_ = 0;
   bool keyHandedBack_ = false;
 };
 

@@ -103,11 +103,23 @@ constexpr UINT BN_CLICKED = 0;
 constexpr UINT DLGC_UNDEFPUSHBUTTON = 0x0020;
 constexpr UINT DLGC_BUTTON = 0x2000;
 
-// Virtual keys.
+// Virtual keys (0: a key that has none).
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
-constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F1 = 0x70;
 
 // Window styles.
 constexpr DWORD WS_OVERLAPPED = 0x00000000;

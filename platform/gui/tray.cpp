@@ -50,7 +50,7 @@ bool Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
           wnd->PostMessage(found->second.callback, id, static_cast<LPARAM>(mouseMessage));
         }
       });
-      if (!native) return false;
+      if (!native) return false;  // no notification area: no icon
       TrayIcon& icon = Icons()[key];
       icon.native = std::move(native);
       Apply(icon, *data);
@@ -59,7 +59,7 @@ bool Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data) {
     case NIM_MODIFY:
       if (it == Icons().end()) return false;
       Apply(it->second, *data);
-      return true;
+      return it->second.native->IsShown();
     case NIM_DELETE:
       if (it == Icons().end()) return false;
       Icons().erase(it);

@@ -1,11 +1,12 @@
 // The notification area and popup menus.
 //
 // Shell_NotifyIcon(NIM_ADD) shows an icon with a tooltip in the desktop's notification area
-// (GtkStatusIcon on X). Mouse actions on it are sent to the icon's window as the callback
+// (an XEmbed tray on X). Mouse actions on it are posted to the icon's window as the callback
 // message with wParam = the icon id and lParam = WM_LBUTTONUP (left click) or WM_RBUTTONUP
-// (right click / menu key). When the desktop has no notification area the icon simply never
-// appears; the call still succeeds (the caller cannot tell, as the Windows call does not
-// tell either). Icons are removed with NIM_DELETE or when the process ends.
+// (right click / menu key). When the desktop has no notification area NIM_ADD fails and no
+// icon exists, as the Windows call fails without a taskbar; NIM_MODIFY then fails too. So a
+// caller can tell whether the icon is really there to bring its windows back. Icons are
+// removed with NIM_DELETE or when the process ends.
 //
 // CMenu::TrackPopupMenu shows a popup menu at a screen point and runs until it closes; the
 // chosen item is sent to the owner as WM_COMMAND with its id. The menu window carries the item
@@ -41,8 +42,9 @@ struct NOTIFYICONDATA {
   std::string szTip;  // ANSI, at most 127 bytes are used
 };
 
-// False when the request is malformed (no window, unknown icon for NIM_MODIFY/NIM_DELETE) or
-// there is no display.
+// False when the request is malformed (no window, an icon that exists already for NIM_ADD,
+// an unknown one for NIM_MODIFY/NIM_DELETE), when there is no display, and for NIM_ADD and
+// NIM_MODIFY when no notification area shows the icon.
 bool Shell_NotifyIcon(DWORD message, NOTIFYICONDATA* data);
 
 constexpr UINT MF_STRING = 0x0;

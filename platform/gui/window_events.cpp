@@ -158,8 +158,13 @@ bool WindowEvents::Key(CWnd* top, UINT vk) {
 
 void WindowEvents::FocusGained(CWnd* top) {
   if (!top || !top->created_) return;
+  Input().SetActiveWindow(top);
   CWnd* focus = Input().Focus();
   if (!focus || focus->GetTopLevelWindow() != top) top->SetFocus();
+}
+
+void WindowEvents::FocusLost(CWnd* top) {
+  if (top && Input().ActiveWindow() == top) Input().SetActiveWindow(nullptr);
 }
 
 void WindowEvents::CloseRequest(CWnd* top) {

@@ -48,6 +48,8 @@ class NativeWindow {
   virtual void Hide() = 0;
   virtual void Iconify() = 0;
   virtual void Deiconify() = 0;
+  // Asks for the keyboard: the window becomes the active one (the window manager decides).
+  virtual void Activate() = 0;
   virtual bool IsIconified() const = 0;
   virtual void Raise() = 0;
   virtual void SetOpacity(double opacity) = 0;
@@ -87,6 +89,8 @@ class NativeTrayIcon {
   virtual ~NativeTrayIcon() = default;
   virtual void SetImage(const Image* icon) = 0;
   virtual void SetTooltip(const std::string& utf8) = 0;
+  // Whether a notification area is there to show the icon (now).
+  virtual bool IsShown() const = 0;
 };
 
 class IWindowSystem {
@@ -122,7 +126,7 @@ class IWindowSystem {
   // the chosen item, or -1 when none was chosen.
   virtual int TrackPopupMenu(const std::vector<std::string>& utf8Labels, int x, int y) = 0;
   // A notification-area icon whose left and right clicks call onClick with WM_LBUTTONUP or
-  // WM_RBUTTONUP; nullptr when the toolkit cannot make one.
+  // WM_RBUTTONUP; nullptr when the desktop has no notification area to show it in.
   virtual std::unique_ptr<NativeTrayIcon> CreateTrayIcon(std::function<void(UINT)> onClick) = 0;
 };
 
@@ -149,11 +153,12 @@ struct WindowEvents {
   static void Mouse(CWnd* top, UINT message, UINT keyFlags, CPoint clientPoint);
   // The pointer left the top-level window.
   static void MouseLeft(CWnd* top, UINT keyFlags, CPoint clientPoint);
-  // A key press (its Windows virtual-key code). True when the window logic used it; false
-  // hands it back to the toolkit, which gives it to its own focus widget.
+  // A key press (vk 0: a key without a Windows virtual-key code). True when the window logic
+  // used it; false hands it back to the toolkit, which gives it to its own focus widget.
   static bool Key(CWnd* top, UINT vk);
-  // The toolkit gave the window the keyboard.
+  // The toolkit gave the window the keyboard, or took it away.
   static void FocusGained(CWnd* top);
+  static void FocusLost(CWnd* top);
   // The window manager asked to close the window.
   static void CloseRequest(CWnd* top);
   // Rectangles (client coordinates of `top`) of the visible native child widgets.

@@ -22,7 +22,9 @@
 // Drawing objects travel in typed records (messages.h), never through the LRESULT.
 //
 // Focus and capture (input.h) are held by one owner as weak references: a window that goes is
-// simply no longer the focus or the capture.
+// simply no longer the focus or the capture. SetFocus on a window of a top-level window that
+// does not have the keyboard also asks for the keyboard for that window, as Windows activates
+// it.
 //
 // Painting: each top-level window keeps its content as an Image (its client size). A repaint
 // (Invalidate, UpdateWindow, a size change) runs WM_ERASEBKGND (default: fill with the brush

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gtk/keys_gtk.h"
 #include "platform/gui/app.h"
 #include "platform/gui/native.h"
 #include "platform/gui/web_browser.h"
@@ -19,27 +20,6 @@ constexpr const char* kNoScrollBarsStyle =
     "html { scrollbar-width: none !important; }\n";
 
 std::u16string Utf16(const char* utf8) { return utf8 ? plat::Utf8ToWide(utf8) : std::u16string(); }
-
-UINT VirtualKeyOf(guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-      return VK_RETURN;
-    case GDK_KEY_Escape:
-      return VK_ESCAPE;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab:
-      return VK_TAB;
-    case GDK_KEY_space:
-      return VK_SPACE;
-    default:
-      break;
-  }
-  guint upper = gdk_keyval_to_upper(keyval);
-  if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) return upper;
-  return 0;
-}
 
 }  // namespace
 

@@ -360,6 +360,82 @@ TEST_F(LauncherGuiTest, EnterReachesThePageAndALoginWithoutUserIdStartsNothing) 
   EXPECT_FALSE(WaitForRecordedArgs(install_->ArgsOut(), nullptr, 1000)) << "a loader was started";
 }
 
+// ---------------------------------------------------------------- the keyboard under a window manager
+
+// What the player did before typing.
+enum class Before { kNothing, kDrag, kPageButton };
+
+class LauncherKeyboardTest : public LauncherGuiTest, public ::testing::WithParamInterface<Before> {};
+
+// On a desktop with a window manager (openbox), as a player does it: nobody points the keyboard
+// anywhere, the window manager decides. Typed letters reach the login form and Enter submits
+// it, after start, after a drag on the background and after a page button: the launcher hands
+// the typed user id to the loader (it never ends through a default button without one).
+TEST_P(LauncherKeyboardTest, TypingIntoTheLoginFormAndEnterLogsIn) {
+  WindowManager wm(x_.display());
+  ASSERT_TRUE(wm.ok()) << "openbox did not start";
+  SetPage(server_, "/games/plimo/dlq/",
+          "<form action=\"/games/plimo/login\" method=\"get\"><input name=\"userid\" autofocus></form>"
+          "<script>window.addEventListener('load', function () { document.querySelector('input').focus();"
+          " new Image().src = '/ready'; });</script>");
+  SetPage(server_, "/games/plimo/login", "<p>welcome</p>");
+
+  ChildProcess launcher;
+  ASSERT_TRUE(install_->Start(&launcher, x_.display()));
+  ASSERT_TRUE(WaitForRequest(server_, "/ready", kRunTimeoutMs, &launcher)) << install_->Log();
+  XSession s(x_.display());
+  ASSERT_TRUE(s.ok());
+  auto back = s.WaitForWindow(IsBackWindow, 10000);
+  ASSERT_TRUE(back);
+
+  switch (GetParam()) {
+    case Before::kNothing: break;
+    case Before::kDrag: {
+      const int grabX = back->x + 60, grabY = back->y + 420;
+      s.MovePointer(grabX, grabY);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      s.Button(1, true);
+      for (int step = 1; step <= 4; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        s.MovePointer(grabX + 10 * step, grabY + 8 * step);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      s.Button(1, false);
+      ASSERT_TRUE(s.WaitForWindow([&](const XWindowInfo& w) { return IsBackWindow(w) && w.x == back->x + 40; }, 5000))
+          << "the drag did not move the pair";
+      break;
+    }
+    case Before::kPageButton: {
+      s.MovePointer(back->x + 380 + 70, back->y + 162 + 20);
+      s.Click(back->x + 380 + 74, back->y + 162 + 22);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (ReadHostFile(install_->OpenedOut()).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ASSERT_FALSE(ReadHostFile(install_->OpenedOut()).empty()) << "the page button did nothing";
+      break;
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  s.Type("player7");
+  s.Key("Return");
+
+  EXPECT_EQ(launcher.Wait(30000), 0) << install_->Log();
+  RecordedArgs args;
+  ASSERT_TRUE(WaitForRecordedArgs(install_->ArgsOut(), &args, 10000))
+      << "no loader: the typed login never reached the page\n"
+      << install_->Log();
+  EXPECT_EQ(args.tail, "ID=player7,Key=userid-player7,PID=ZEXA_,PROCPARA=66666");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LauncherKeyboardTest,
+                         ::testing::Values(Before::kNothing, Before::kDrag, Before::kPageButton),
+                         [](const ::testing::TestParamInfo<Before>& info) {
+                           return info.param == Before::kNothing ? std::string("after_start")
+                                  : info.param == Before::kDrag  ? std::string("after_a_drag")
+                                                                 : std::string("after_a_page_button");
+                         });
+
 // ---------------------------------------------------------------- hand-over to the real loader
 
 std::string Manifest(int bundle) {

@@ -1,7 +1,8 @@
-// Whole runs of the built vorbekLoader on a private X server (Xvfb, no window manager), with
-// a real HTTP server on 127.0.0.1 and real 7z packages, the game being the record_args
-// stand-in. What the user sees is read from the X server: window titles, the message box's
-// text property, the controls list property, and screen pixels; input goes through XTEST.
+// Whole runs of the built vorbekLoader on a private X server (Xvfb; no window manager, or
+// openbox where minimising and the notification area matter), with a real HTTP server on
+// 127.0.0.1 and real 7z packages, the game being the record_args stand-in. What the user sees
+// is read from the X server: window titles and states, the message box's text property, the
+// controls list property, and screen pixels; input goes through XTEST.
 //
 // Set VORBEK_GUI_SCREENSHOT=<file.png> to get a screenshot of the window pair mid-download.
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "common/program_version.h"
+#include "platform/gui/image.h"
 #include "tests/loader/shell/loader_process.h"
 #include "tests/loader/shell/x_session.h"
 #include "tests/support/archive_builder.h"
@@ -94,6 +98,19 @@ std::vector<Control> ParseControls(const std::string& text) {
   return out;
 }
 
+// What is on the screen of the session, as a PNG file.
+void WriteScreenPng(XSession& session, const std::string& path) {
+  int w = 0, h = 0;
+  const std::vector<unsigned long> screen = session.Screen(&w, &h);
+  gui::Image img(w, h);
+  ASSERT_FALSE(img.IsNull());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      img.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(screen[static_cast<size_t>(y) * w + x]));
+  }
+  EXPECT_TRUE(img.SavePngFile(path));
+}
+
 bool HasControl(const std::vector<Control>& list, int id) {
   for (const Control& c : list) {
     if (c.id == id) return true;
@@ -163,6 +180,8 @@ class LoaderGuiTest : public ::testing::Test {
   std::string LoaderOutput() { return ReadHostFile(install_.Sub("loader-output.txt")); }
   std::string UpdateLog() { return ReadHostFile(install_.Sub("appdata/vorbekLoader/update.log")); }
 
+  void SaveScreenshot(const std::string& path) { WriteScreenPng(*session_, path); }
+
   XvfbServer x_;
   std::unique_ptr<XSession> session_;
   LoaderInstall install_;
@@ -214,14 +233,18 @@ TEST_F(LoaderGuiTest, UpdatesThenStartsTheGameWithTheTailByteForByte) {
   WaitForPair(&back, &fore);
   ASSERT_TRUE(gate_.WaitReached(30000)) << LoaderOutput();
   // Mid-download the fore dialog shows its bar and its two top buttons.
-  ASSERT_TRUE(WaitControls(fore, [](const std::vector<Control>& c) {
-    return c.size() == 3 && c[0] == Control{1021, 270, 561, 410, 50} && c[1] == Control{125, 810, 50, 31, 31} &&
-           c[2] == Control{123, 853, 50, 31, 31};
-  }, 5000)) << session_->Property(fore.id, "_VORBEK_CONTROLS");
+  ASSERT_TRUE(WaitControls(
+      fore,
+      [](const std::vector<Control>& c) {
+        return c.size() == 3 && c[0] == Control{1021, 270, 553, 410, 50} && c[1] == Control{125, 810, 50, 31, 31} &&
+               c[2] == Control{123, 853, 50, 31, 31};
+      },
+      5000))
+      << session_->Property(fore.id, "_VORBEK_CONTROLS");
   // Half the package is in: overall progress 1000 + 8000 / 2 = 5000, a fill of 200 of the
   // bar's 400 pixels starting at x 9. On screen: the fill's orange left of that, the dark
   // track right of it (the timer redraws every 100 ms).
-  const int barX = fore.x + 270, barY = fore.y + 561 + 24;
+  const int barX = fore.x + 270, barY = fore.y + 553 + 24;
   auto orange = [](unsigned long p) { return ((p >> 16) & 0xFF) > 170 && (p & 0xFF) < 120; };
   auto dark = [](unsigned long p) { return ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80; };
   bool seen = false;
@@ -231,10 +254,7 @@ TEST_F(LoaderGuiTest, UpdatesThenStartsTheGameWithTheTailByteForByte) {
   }
   EXPECT_TRUE(seen) << std::hex << session_->ScreenPixel(barX + 9 + 150, barY) << " "
                     << session_->ScreenPixel(barX + 9 + 260, barY);
-  if (const char* shot = std::getenv("VORBEK_GUI_SCREENSHOT")) {
-    std::string cmd = "DISPLAY=" + x_.display() + " import -window root '" + shot + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-  }
+  if (const char* shot = std::getenv("VORBEK_GUI_SCREENSHOT")) SaveScreenshot(shot);
   gate_.released = true;
 
   RecordedArgs got;
@@ -447,5 +467,158 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DragCase{"through_the_colour_key", 120, 300},  // only the back picture there
                       DragCase{"on_the_progress_bar", 470, 585}),  // the fore dialog's own drawing
     [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the bar's frame
+
+// The whole frame of the bar is on screen, its lowest rows too: the screen shows the frame
+// picture's own pixels along its bottom edge.
+TEST_F(LoaderGuiTest, TheWholeBarFrameIsOnScreen) {
+  WriteSettings();
+  server_.Set("/version.xml", gate_.Hold(Manifest(5), 0));  // keeps the loader at its bar
+  StartLoader({kTail});
+  XWindowInfo back, fore;
+  WaitForPair(&back, &fore);
+  ASSERT_TRUE(gate_.WaitReached(30000));
+  Control bar{};
+  ASSERT_TRUE(WaitControls(
+      fore,
+      [&](const std::vector<Control>& list) {
+        for (const Control& c : list) {
+          if (c.id == 1021 && c.w > 20) bar = c;
+        }
+        return bar.id == 1021;
+      },
+      10000));
+  gui::Image frame;
+  ASSERT_TRUE(frame.LoadPngFile(install_.ProgramDir() + "/res/process_bg.png"));
+  ASSERT_EQ(std::make_pair(bar.w, bar.h), std::make_pair(frame.Width(), frame.Height()));
+  // The lowest opaque row of the frame in its middle column.
+  const int mid = frame.Width() / 2;
+  int row = frame.Height() - 1;
+  while (row > 0 && gui::ArgbAlpha(frame.Pixel(mid, row)) != 255) --row;
+  ASSERT_GT(row, frame.Height() / 2);
+  const unsigned long expected = frame.Pixel(mid, row) & 0xFFFFFFu;
+  unsigned long seen = 0;
+  for (int i = 0; i < 50 && seen != expected; ++i) {
+    seen = session_->ScreenPixel(fore.x + bar.x + mid, fore.y + bar.y + row);
+    if (seen != expected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(seen, expected) << std::hex << "row " << std::dec << row << " of the frame, at y " << bar.y + row
+                            << " of a fore dialog " << fore.height << " high";
+  if (const char* shot = std::getenv("VORBEK_GUI_SCREENSHOT")) SaveScreenshot(shot);
+  session_->FocusAndKey(fore.id, "Escape");
+  EXPECT_EQ(loader_.Wait(15000), 0) << LoaderOutput();
+}
+
+// ---------------------------------------------------------------- under a window manager
+
+// The loader on a desktop with a window manager (openbox), kept busy at its bar (the manifest
+// held back): minimise, restore and the notification area as a player meets them.
+class LoaderDesktopTest : public LoaderGuiTest {
+ protected:
+  void SetUp() override {
+    LoaderGuiTest::SetUp();
+    wm_ = std::make_unique<WindowManager>(x_.display());
+    ASSERT_TRUE(wm_->ok()) << "openbox did not start";
+  }
+
+  // Starts the loader and waits for its pair on the screen, the fore dialog on the back
+  // window's corner, its buttons published.
+  void StartBusy(XWindowInfo* back, XWindowInfo* fore) {
+    WriteSettings();
+    server_.Set("/version.xml", gate_.Hold(Manifest(5), 0));
+    StartLoader({kTail});
+    auto b = session_->WaitForWindow(Template("135"), 30000);
+    auto f = session_->WaitForWindow(Template("102"), 30000);
+    ASSERT_TRUE(b && f) << "window pair not shown " << LoaderOutput();
+    *back = *b;
+    *fore = *f;
+    ASSERT_TRUE(WaitControls(
+        *fore, [](const std::vector<Control>& c) { return HasControl(c, 123); }, 10000));
+    ASSERT_TRUE(PairTogether(*back, *fore));
+  }
+
+  // Both windows on the screen, the fore dialog on the back window's corner.
+  bool PairTogether(const XWindowInfo& back, const XWindowInfo& fore) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      XWindowInfo b{}, f{};
+      for (const XWindowInfo& w : session_->MappedWindows()) {
+        if (w.id == back.id) b = w;
+        if (w.id == fore.id) f = w;
+      }
+      if (b.id && f.id && b.x == f.x && b.y == f.y) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  // Neither window of the pair on the screen; the back window in the given state.
+  bool PairGone(const XWindowInfo& back, const XWindowInfo& fore, WmState backState) {
+    return session_->WaitFor(
+        back.id,
+        [&](unsigned long id) {
+          return !session_->IsOnScreen(id) && !session_->IsOnScreen(fore.id) && session_->State(id) == backState;
+        },
+        10000);
+  }
+
+  void Click(const XWindowInfo& fore, int id) {
+    for (const Control& c : Controls(fore)) {
+      if (c.id == id) session_->Click(fore.x + c.x + c.w / 2, fore.y + c.y + c.h / 2);
+    }
+  }
+
+  void EndLoader(const XWindowInfo& fore) {
+    session_->FocusAndKey(fore.id, "Escape");
+    EXPECT_EQ(loader_.Wait(15000), 0) << LoaderOutput();
+  }
+
+  std::unique_ptr<WindowManager> wm_;
+};
+
+// The minimise button minimises the pair; so does the tray button without a notification area
+// (nothing could bring a hidden pair back). Restored from the taskbar (only the back window has
+// an entry there), both windows come back together.
+class MinimisingButtonTest : public LoaderDesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MinimisingButtonTest, MinimisesThePairAndTheTaskbarRestoresIt) {
+  XWindowInfo back, fore;
+  StartBusy(&back, &fore);
+  Click(fore, GetParam());
+  ASSERT_TRUE(PairGone(back, fore, WmState::kIconic)) << "the pair was not minimised";
+  session_->Activate(back.id);
+  EXPECT_TRUE(PairTogether(back, fore)) << "the fore dialog did not come back with the back window";
+  EndLoader(fore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MinimisingButtonTest, ::testing::Values(125, 123),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 125 ? std::string("minimise") : std::string("tray_without_a_tray");
+                         });
+
+// With a notification area (trayer) the tray button hides the pair; a click on the icon there
+// brings it back.
+TEST_F(LoaderDesktopTest, TrayButtonWithANotificationAreaHidesThePairUntilTheIconIsClicked) {
+  NotificationArea tray(x_.display());
+  ASSERT_TRUE(tray.ok()) << "trayer did not start";
+  XWindowInfo back, fore;
+  StartBusy(&back, &fore);
+  Click(fore, 123);
+  ASSERT_TRUE(PairGone(back, fore, WmState::kNone)) << "the pair was not sent to the notification area";
+  // The icon is the loader's window inside trayer's panel.
+  std::optional<XWindowInfo> icon;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!icon && std::chrono::steady_clock::now() < deadline) {
+    icon = session_->FindChildWindow([&](const XWindowInfo& w) {
+      return w.width > 8 && w.height > 8 && session_->Property(w.id, "WM_CLASS").rfind("vorbekLoader", 0) == 0;
+    });
+    if (!icon) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(icon) << "no icon in the notification area";
+  session_->Click(icon->x + icon->width / 2, icon->y + icon->height / 2);
+  EXPECT_TRUE(PairTogether(back, fore));
+  EndLoader(fore);
+}
 
 }  // namespace

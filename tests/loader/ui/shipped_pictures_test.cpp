@@ -54,6 +54,31 @@ TEST(ShippedPictures, BackPictureIsTheBackWindowsSizeAndHasSoftEdges) {
   EXPECT_TRUE(soft);
 }
 
+// The fore dialog (682 x 372 dialog units, 1023 x 605 pixels with the 6 x 13 base units) lies
+// over the back window's corner; the progress bar frame, drawn at control 1021 in the frame
+// picture's size, must lie wholly inside both, or its last rows are cut off.
+TEST(ShippedPictures, TheProgressBarFrameFitsInTheForeDialog) {
+  RegisterLoaderResources();
+  const gui::DialogTemplate* fore = gui::FindDialogTemplate(IDD_TESTCLIENT_DIALOG);
+  const gui::DialogTemplate* back = gui::FindDialogTemplate(IDD_BRASK_BACK);
+  ASSERT_TRUE(fore && back);
+  const gui::CRect forePx = gui::MapDialogRect(fore->rect);
+  const gui::CRect backPx = gui::MapDialogRect(back->rect);
+  EXPECT_EQ(forePx.Size(), gui::CSize(1023, 605));
+  EXPECT_EQ(backPx.Size(), gui::CSize(953, 657));
+  gui::Image frame;
+  ASSERT_TRUE(frame.LoadPngFile(std::string(VORBEK_LOADER_SOURCE_DIR) + "/res/process_bg.png"));
+  const gui::DialogControlTemplate* place = nullptr;
+  for (const auto& c : fore->controls) {
+    if (c.id == IDC_STATIC_PROGRESS) place = &c;
+  }
+  ASSERT_NE(place, nullptr);
+  const gui::CRect bar(gui::MapDialogRect(place->rect).TopLeft(), frame.Size());
+  EXPECT_EQ(gui::CRect::Intersect(bar, forePx), bar)
+      << "bar " << bar.top << ".." << bar.bottom << " in a dialog " << forePx.Height() << " high";
+  EXPECT_EQ(gui::CRect::Intersect(bar, backPx), bar);
+}
+
 TEST(ShippedPictures, EmbeddedPicturesAreRegisteredByIdAndAvoidTheColourKey) {
   RegisterLoaderResources();
   struct {

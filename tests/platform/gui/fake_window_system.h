@@ -31,6 +31,7 @@ class FakeNativeWindow : public gui::NativeWindow {
   void Hide() override { shown = false; }
   void Iconify() override { iconified = true; }
   void Deiconify() override { iconified = false; }
+  void Activate() override { ++activations; }
   bool IsIconified() const override { return iconified; }
   void Raise() override {}
   void SetOpacity(double) override {}
@@ -61,6 +62,7 @@ class FakeNativeWindow : public gui::NativeWindow {
   bool layered = false;
   bool paintPending = false;
   int presents = 0;
+  int activations = 0;
   std::map<std::string, std::string> properties;
 
  private:

@@ -13,6 +13,7 @@
 #include "platform/gui/input.h"
 #include "platform/gui/native.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/window_pair.h"
 #include "tests/platform/gui/fake_window_system.h"
 
 namespace {
@@ -253,6 +254,60 @@ TEST_F(WindowLogicTest, KeysOfANativeWidgetGoBackToTheToolkit) {
 
   page.DestroyWindow();
   EXPECT_EQ(system_->released, std::vector<void*>{&widget}) << "the widget goes with its window";
+}
+
+TEST_F(WindowLogicTest, FocusInAnInactiveWindowAsksForItsKeyboardFromAnotherOfOurs) {
+  CDialog other(kTemplate);
+  ASSERT_TRUE(other.Create(kTemplate));
+  auto& native = static_cast<FakeNativeWindow&>(*dialog_.Native());
+  CButton button;
+  ASSERT_TRUE(button.Create("", WS_VISIBLE, CRect(0, 0, 10, 10), &dialog_, 1));
+  const int before = native.activations;
+
+  WindowEvents::FocusGained(&other);
+  WindowEvents::FocusLost(&other);  // another program has the keyboard now: nothing is taken
+  button.SetFocus();
+  EXPECT_EQ(native.activations, before);
+
+  WindowEvents::FocusGained(&other);  // another of our windows has it
+  button.SetFocus();
+  EXPECT_EQ(native.activations, before + 1);
+
+  WindowEvents::FocusGained(&dialog_);  // this window has it already
+  dialog_.SetFocus();
+  button.SetFocus();
+  EXPECT_EQ(native.activations, before + 1);
+}
+
+// ---------------------------------------------------------------- window pairs
+
+TEST_F(WindowLogicTest, TheForeWindowFollowsItsBackWindowThroughMinimiseAndRestore) {
+  CDialog fore(kTemplate);
+  ASSERT_TRUE(fore.Create(kTemplate, &dialog_));
+  dialog_.ShowWindow(SW_SHOW);
+  fore.ShowWindow(SW_SHOW);
+  auto& native = static_cast<FakeNativeWindow&>(*fore.Native());
+
+  // The launcher: only the back window is minimised.
+  EXPECT_TRUE(FollowBackWindowSize(dialog_, &fore, SIZE_MINIMIZED));
+  EXPECT_FALSE(fore.IsWindowVisible());
+  EXPECT_FALSE(FollowBackWindowSize(dialog_, &fore, SIZE_RESTORED));
+  EXPECT_TRUE(fore.IsWindowVisible());
+  EXPECT_TRUE(native.shown);
+
+  // The loader: both windows are minimised.
+  fore.ShowWindow(SW_MINIMIZE);
+  ASSERT_TRUE(fore.IsIconic());
+  EXPECT_TRUE(FollowBackWindowSize(dialog_, &fore, SIZE_MINIMIZED));
+  EXPECT_FALSE(FollowBackWindowSize(dialog_, &fore, SIZE_RESTORED));
+  EXPECT_FALSE(fore.IsIconic());
+  EXPECT_TRUE(fore.IsWindowVisible());
+
+  // A pair sent to the notification area (the back window hidden) stays away.
+  fore.ShowWindow(SW_HIDE);
+  dialog_.ShowWindow(SW_HIDE);
+  EXPECT_FALSE(FollowBackWindowSize(dialog_, &fore, SIZE_RESTORED));
+  EXPECT_FALSE(fore.IsWindowVisible());
 }
 
 // ---------------------------------------------------------------- drawing objects
