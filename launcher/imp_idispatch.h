@@ -1,7 +1,7 @@
 // CImpIDispatch: the object page scripts see as window.external.
 //
 // It answers two questions. GetIDsOfNames: a name whose first three characters equal those of
-// "xxyyzz" (case and character width ignored) has dispid 12345; any other name, and every name
+// "xxyyzz" (character width ignored, letter case not: "XXY" is unknown) has dispid 12345; any other name, and every name
 // shorter than three characters, is unknown (-1) and makes the call fail with
 // DISP_E_UNKNOWNNAME, the other names still being answered. Invoke: dispid 12345 read as a
 // property gives a new text "Wibble"; every call succeeds, whatever the dispid, and gives

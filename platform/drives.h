@@ -1,8 +1,9 @@
 // Logical drives (GetLogicalDriveStrings, GetDriveType, GetDiskFreeSpaceEx).
 //
-// The drive table maps letters to host directories. The POSIX backend has C: = "/" plus the
-// drives of VORBEK_DRIVES ("D=/mnt/games;E=/srv/x"), all fixed; a fake machine in the tests
-// can describe other drives (removable, small, remote).
+// The drive table maps letters to host directories. The POSIX backend has the drives of
+// VORBEK_DRIVES ("D=/mnt/games;E=/srv/x"), all fixed, and for the letters those leave free C:, a
+// folder of the user's own (fixed), and Z:, the host's root (remote); a fake machine in the
+// tests can describe other drives (removable, small, remote).
 #pragma once
 
 #include <cstdint>

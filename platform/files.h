@@ -3,6 +3,12 @@
 // Read-only attribute: a file with no write bit at all is "read-only". Opening such an existing
 // file for writing, deleting it or replacing it fails, also when running as root (the layer
 // checks the bits itself, since root bypasses permissions).
+//
+// Names without case, as on NTFS: every operation takes an existing file or folder whose name
+// differs from the given one only in letter case (ASCII and the other letters the C library's
+// upper-casing knows) as the one named; a new name keeps the case it was given. A name that
+// exists as written is always taken first.
+//
 // All operations are thread-safe; a File object belongs to one thread at a time.
 #pragma once
 
@@ -64,13 +70,41 @@ class File {
   int fd_ = -1;
 };
 
+// bDirectory is also set for a link to a folder, as Windows reports it; bReparsePoint marks a
+// link (to a folder or a file).
 struct FindDataA {
   std::string cFileName;  // ANSI
   bool bDirectory = false;
+  bool bReparsePoint = false;
 };
 struct FindDataW {
   std::u16string cFileName;
   bool bDirectory = false;
+  bool bReparsePoint = false;
+};
+
+// Keeps the listings of the folders that the calling thread's file operations look names up in
+// (a name that does not exist as written) for as long as it lives, so that a job creating many
+// files (an extraction) reads each folder once. The layer's own creations, renames and deletions
+// on that thread keep them true; changes made by others meanwhile are not seen. Movable; ends
+// the caching when destroyed. A second scope on a thread that has one does nothing.
+class NameCacheScope {
+ public:
+  NameCacheScope() = default;
+  explicit NameCacheScope(void (*end)(void*), void* state) : end_(end), state_(state) {}
+  NameCacheScope(NameCacheScope&& other) noexcept : end_(other.end_), state_(other.state_) {
+    other.end_ = nullptr;
+  }
+  NameCacheScope& operator=(NameCacheScope&&) = delete;
+  NameCacheScope(const NameCacheScope&) = delete;
+  NameCacheScope& operator=(const NameCacheScope&) = delete;
+  ~NameCacheScope() {
+    if (end_ != nullptr) end_(state_);
+  }
+
+ private:
+  void (*end_)(void*) = nullptr;
+  void* state_ = nullptr;
 };
 
 class IFileSystem {
@@ -111,10 +145,20 @@ class IFileSystem {
   virtual bool SetFileAttributes(std::u16string_view path, uint32_t attributes) = 0;
 
   // FindFirstFile/FindNextFile over "dir\*.*" (pass the directory, ending with a backslash or
-  // not): every entry including "." and "..", in the order the file system delivers them.
+  // not): every entry in NTFS order: "." and ".." first, then the names sorted without case
+  // (by their upper-cased UTF-16 form), whatever order the host file system keeps them in.
   // False when the directory cannot be opened.
   virtual bool ListDirectory(std::string_view dir, std::vector<FindDataA>* entries) = 0;
   virtual bool ListDirectory(std::u16string_view dir, std::vector<FindDataW>* entries) = 0;
+
+  // Writes everything written so far to the file system that holds path (a file or folder) to
+  // the disk before it returns: what FlushFileBuffers on each file written would give, in one
+  // call. False when it cannot, or when an earlier write could not be completed.
+  virtual bool FlushFileSystem(std::string_view path) = 0;
+  virtual bool FlushFileSystem(std::u16string_view path) = 0;
+
+  // Starts caching folder listings on the calling thread (see NameCacheScope).
+  virtual NameCacheScope CacheFolderNames() = 0;
 };
 
 }  // namespace plat

@@ -12,8 +12,10 @@ class IProcesses {
   virtual ~IProcesses() = default;
 
   // CreateProcessA(NULL, commandLine, ...). The first token, quoted or not, is the program; a
-  // bare name is searched in the running executable's directory, the current directory and
-  // PATH, first as written, then without a trailing ".exe". The rest of the line after the
+  // bare name is searched folder by folder, in the running executable's directory, the current
+  // directory and PATH, trying in each folder the name as written, then without a trailing
+  // ".exe", before the next folder. A path names its file as every file operation does (case
+  // resolved, files.h). The rest of the line after the
   // blanks that follow the program is passed byte for byte as one argument (none when empty).
   // No shell is involved. The child runs detached in its own session and is not waited for.
   // A Windows executable ("MZ" header) is started through wine (VORBEK_WINE, else "wine" on

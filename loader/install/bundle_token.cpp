@@ -33,11 +33,12 @@ bool ParseBundleTokenKey(const std::string& hex, BundleTokenKey* key) {
   return true;
 }
 
-BundleTokenKey ReadBundleTokenKey(plat::IPlatform& platform) {
-  BundleTokenKey key = DefaultBundleTokenKey();
+bool ReadBundleTokenKey(plat::IPlatform& platform, BundleTokenKey* key) {
+  *key = DefaultBundleTokenKey();
   const std::string text = ReadSettingA(platform, kSettingsSection, "bundle_token_key", "");
-  if (!text.empty() && !ParseBundleTokenKey(text, &key)) return DefaultBundleTokenKey();
-  return key;
+  if (text.empty() || ParseBundleTokenKey(text, key)) return true;
+  *key = DefaultBundleTokenKey();
+  return false;
 }
 
 std::string ComputeBundleTokenFrom(const std::map<std::string, std::string>& digests,

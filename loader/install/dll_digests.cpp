@@ -58,6 +58,9 @@ void Scan(plat::IPlatform& platform, const std::basic_string<Ch>& dir, const std
   if (!platform.ListDirectory(std::basic_string_view<Ch>(dir), &entries)) return;
   for (const Entry& entry : entries) {
     const std::basic_string<Ch>& name = entry.cFileName;
+    // Links are not walked or digested: a link to a folder above would make the walk endless,
+    // and only the installation's own regular files make its token.
+    if (entry.bReparsePoint) continue;
     if (entry.bDirectory) {
       // "." and ".." and every other dot-folder are left out.
       if (name.empty() || name[0] == Ch('.')) continue;

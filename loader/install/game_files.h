@@ -38,9 +38,10 @@ inline constexpr std::array<std::string_view, 4> kDigestedDllNames = {
 // The same list (the keys of DllDigestTable()).
 const std::array<std::string_view, 4>& DigestedDllNamesA();
 
-// Depth-first walk of dir (ending with a backslash); prefix is dir relative to where the walk
-// began (empty at the top). Digests every file matching one of the four listed DLL names into
-// DllDigestTable(). Reports nothing.
+// Depth-first walk of dir (ending with a backslash) in the listing's (NTFS) order; prefix is dir
+// relative to where the walk began (empty at the top). Digests every file matching one of the
+// four listed DLL names into DllDigestTable(); links (to folders or files) are neither entered
+// nor digested. Reports nothing.
 void ScanDllDigestsA(plat::IPlatform& platform, const std::string& dir, const std::string& prefix);
 void ScanDllDigestsW(plat::IPlatform& platform, const std::u16string& dir,
                      const std::u16string& prefix);
@@ -52,8 +53,10 @@ std::map<std::string, std::string>& DllDigestTable();
 using BundleTokenKey = std::array<uint8_t, 5>;
 // The built-in key, the default of the "bundle_token_key" setting.
 BundleTokenKey DefaultBundleTokenKey();
-// "bundle_token_key" of section [vorbek] (10 hex digits); the default when absent or invalid.
-BundleTokenKey ReadBundleTokenKey(plat::IPlatform& platform);
+// "bundle_token_key" of section [vorbek] (10 hex digits) into *key, the built-in key when the
+// setting is absent. False when it is present but malformed (*key is then the built-in key):
+// a configuration error, since every token computed with the wrong key mismatches.
+bool ReadBundleTokenKey(plat::IPlatform& platform, BundleTokenKey* key);
 // Parses 10 hex digits; false when the text is anything else.
 bool ParseBundleTokenKey(const std::string& hex, BundleTokenKey* key);
 

@@ -1,5 +1,7 @@
 #include "loader/install/settings.h"
 
+#include "platform/text.h"
+
 std::string SettingsFilePathA(plat::IPlatform& platform) {
   // The loader's own directory, never the current one. Without a directory the bare name would
   // be looked up in the current directory: no file then.
@@ -28,4 +30,24 @@ std::u16string ReadSettingW(plat::IPlatform& platform, const std::u16string& sec
   std::u16string path = SettingsFilePathW(platform);
   std::u16string value = platform.GetPrivateProfileStringW(section, key, defaultValue, path);
   return value.empty() ? defaultValue : value;
+}
+
+std::string ReadFolderSettingA(plat::IPlatform& platform, const std::string& section, const std::string& key) {
+  const std::string value = ReadSettingA(platform, section, key, "");
+  if (value.empty() || value[0] != '/') return value;
+  // The host names files in UTF-8; the setting arrives in the ANSI code page.
+  std::string windows = platform.FromHostPathA(plat::AnsiToUtf8(value));
+  if (windows.empty()) return value;
+  if (windows.back() != '\\') windows += '\\';
+  return windows;
+}
+
+std::u16string ReadFolderSettingW(plat::IPlatform& platform, const std::u16string& section,
+                                  const std::u16string& key) {
+  const std::u16string value = ReadSettingW(platform, section, key, u"");
+  if (value.empty() || value[0] != u'/') return value;
+  std::u16string windows = platform.FromHostPathW(plat::WideToUtf8(value));
+  if (windows.empty()) return value;
+  if (windows.back() != u'\\') windows += u'\\';
+  return windows;
 }

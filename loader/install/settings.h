@@ -19,5 +19,14 @@ std::string ReadSettingA(plat::IPlatform& platform, const std::string& section,
 std::u16string ReadSettingW(plat::IPlatform& platform, const std::u16string& section,
                             const std::u16string& key, const std::u16string& defaultValue);
 
+// A folder setting (app_path, download_path), read as above. A value starting with "/" is a
+// host folder: it comes back as that folder's Windows form with a trailing backslash ("/srv/zv"
+// gives "Z:\srv\zv\"), so it can be used as a prefix like any other folder value. Every other
+// value, and a host folder that no drive holds, comes back as written.
+std::string ReadFolderSettingA(plat::IPlatform& platform, const std::string& section,
+                               const std::string& key);
+std::u16string ReadFolderSettingW(plat::IPlatform& platform, const std::u16string& section,
+                                  const std::u16string& key);
+
 // The settings file's Windows path (module directory + "setting.ini").
 std::string SettingsFilePathA(plat::IPlatform& platform);

@@ -51,6 +51,8 @@ bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& 
                                   TransferReport* report = nullptr);
 
 // Expands a package address format with the version code: only "%%" and integer conversions
-// (d, i, u with flags, width and precision) are allowed, at most two, both given the version.
-// Any other conversion, a third one, or a result over 127 characters: false (url untouched).
+// (d, i, u, o, x, X with flags, width, precision and a length modifier: hh, h, l, ll, j, z, t,
+// I, I32, I64) are allowed, at most two, both given the version, each formatted as printf
+// formats the version code converted to the conversion's type. Any other conversion, a third
+// one, or a result over 127 characters: false (url untouched).
 bool FormatPackageUrl(const std::string& format, int32_t versionCode, std::string* url);

@@ -5,8 +5,8 @@
 DownloadFolder ReadDownloadFolder(plat::IPlatform& platform, const std::string& installDirA,
                                   const std::u16string& installDirW) {
   DownloadFolder folder;
-  folder.a = ReadSettingA(platform, kSettingsSection, "download_path", "");
-  folder.w = ReadSettingW(platform, kSettingsSectionW, u"download_path", u"");
+  folder.a = ReadFolderSettingA(platform, kSettingsSection, "download_path");
+  folder.w = ReadFolderSettingW(platform, kSettingsSectionW, u"download_path");
   folder.configured = !folder.a.empty();
   if (!folder.configured) {
     folder.a = installDirA + "temp\\";

@@ -1,5 +1,7 @@
 #include "loader/update/entry_name.h"
 
+#include "common/device_names.h"
+
 namespace {
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
@@ -17,7 +19,8 @@ bool SplitEntryName(std::u16string_view name, std::vector<std::u16string>* compo
     size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
     std::u16string_view part = name.substr(start, end - start);
-    if (part == u"..") {
+    // A device name would open the device on the player's machine, not a file.
+    if (part == u".." || IsWindowsDeviceName(part)) {
       components->clear();
       return false;
     }

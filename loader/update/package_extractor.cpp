@@ -59,14 +59,24 @@ struct Extraction {
   }
 };
 
+// Names compare without case, as the installation's file system has them.
 bool IsTopLevelManifest(const std::vector<std::u16string>& components) {
-  return components.size() == 1 && components[0] == u"version.xml";
+  if (components.size() != 1 || components[0].size() != 11) return false;
+  for (size_t i = 0; i < 11; ++i) {
+    char16_t c = components[0][i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (c != u"version.xml"[i]) return false;
+  }
+  return true;
 }
 
-// Moves a deferred version.xml into place; true when there was none.
+// Moves a deferred version.xml into place; true when there was none. Everything unpacked
+// before it is flushed to the disk first: a power loss can then lose the new version.xml, but
+// never leave it beside files whose data never reached the disk.
 bool CommitManifest(Extraction& x) {
   DeferredManifest& m = x.manifest;
   if (m.temp.empty()) return true;
+  if (!x.platform.FlushFileSystem(std::u16string_view(x.directory))) return false;
   const bool ok = x.platform.MoveFileReplace(std::u16string_view(m.temp), std::u16string_view(m.target));
   if (!ok) {  // the destructor removes the temporary copy
     x.entryName = "version.xml";
@@ -255,6 +265,8 @@ bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
   const std::string archiveText = PathText(archivePath);
   // Libarchive's names follow the thread's locale; make them UTF-8 for both passes.
   Utf8TextScope utf8;
+  // Each folder is read once for the names that must be matched without case.
+  const plat::NameCacheScope folderNames = platform.CacheFolderNames();
   int64_t count = 0;
   {
     SevenZipReader counter(std::move(first));

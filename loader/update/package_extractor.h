@@ -4,9 +4,11 @@
 // (may be null) reads i*10000/n before entry i and 10000 at the end (also after a failure); it
 // is left untouched when the archive cannot be opened. Each file is written under a temporary
 // name beside its target and moved into place only after it decoded completely with a good CRC.
-// Entries that would leave the directory (absolute, drive letter, ".." component) and entries
-// that are neither files nor directories fail the extraction before anything is written for
-// them. An existing read-only file at a target fails its entry. Returns true when every entry
+// Entries that would leave the directory (absolute, drive letter, ".." component), entries
+// named like a Windows device and entries that are neither files nor directories fail the
+// extraction before anything is written for them. Names that differ only in case from what is
+// installed (or from earlier entries) are the same file or folder. Before the package's own
+// top-level version.xml is moved into place, last, everything unpacked is flushed to the disk. An existing read-only file at a target fails its entry. Returns true when every entry
 // was unpacked; entries already written stay.
 //
 // report (may be null) receives the number of entries in the archive and of those unpacked,

@@ -2,6 +2,7 @@
 // used as a printf format, so a stray "%s" or "%n" in it cannot read or write memory.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "loader/update/download_client.h"
@@ -12,15 +13,23 @@ namespace {
 constexpr size_t kMaxUrlLength = 127;
 constexpr int kMaxConversions = 2;
 
+// Width of the value a length modifier asks for. The version code is one 32-bit number; a
+// conversion with a narrower type shows it cut to that type, a 64-bit one shows it widened (sign
+// extended), as converting the value to the conversion's type would. "l", "z", "t" and "I" are
+// 32 bits, as on the loader's Windows.
+enum class Length { Char, Short, Int, LongLong };
+
 struct Conversion {
   bool leftAlign = false;  // '-'
   bool plus = false;       // '+'
   bool space = false;      // ' '
   bool zeroPad = false;    // '0'
+  bool alternate = false;  // '#'
   size_t width = 0;
   bool hasPrecision = false;
   size_t precision = 0;
-  char type = 'd';  // 'd', 'i' or 'u'
+  Length length = Length::Int;
+  char type = 'd';  // d i u o x X
 };
 
 // Reads a run of decimal digits; false when the number exceeds the longest address (such a
@@ -35,8 +44,33 @@ bool ReadNumber(const std::string& format, size_t* i, size_t* value) {
   return true;
 }
 
+bool StartsWith(const std::string& text, size_t at, const char* prefix) {
+  return text.compare(at, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// The length modifier at *i, if any; *i moves past it.
+Length ReadLength(const std::string& format, size_t* i) {
+  static const struct {
+    const char* text;
+    Length length;
+  } kModifiers[] = {
+      // Longer spellings first, so "ll" is not read as "l" and "I64" not as "I".
+      {"hh", Length::Char}, {"ll", Length::LongLong}, {"I64", Length::LongLong}, {"I32", Length::Int},
+      {"h", Length::Short}, {"l", Length::Int},       {"j", Length::LongLong},   {"z", Length::Int},
+      {"t", Length::Int},   {"I", Length::Int},
+  };
+  for (const auto& m : kModifiers) {
+    if (StartsWith(format, *i, m.text)) {
+      *i += std::char_traits<char>::length(m.text);
+      return m.length;
+    }
+  }
+  return Length::Int;
+}
+
 // Parses one conversion after its '%'; *i ends after the conversion letter. False for anything
-// but flags, width, precision and d/i/u (no '*', no length modifiers, no positional forms).
+// but flags, width, precision, a length modifier and an integer conversion (no '*', no
+// positional forms, no other conversion letter).
 bool ParseConversion(const std::string& format, size_t* i, Conversion* c) {
   for (; *i < format.size(); ++*i) {
     char f = format[*i];
@@ -44,7 +78,7 @@ bool ParseConversion(const std::string& format, size_t* i, Conversion* c) {
     else if (f == '+') c->plus = true;
     else if (f == ' ') c->space = true;
     else if (f == '0') c->zeroPad = true;
-    else if (f == '#') continue;  // no alternate form for decimal conversions
+    else if (f == '#') c->alternate = true;
     else break;
   }
   if (!ReadNumber(format, i, &c->width)) return false;
@@ -53,43 +87,76 @@ bool ParseConversion(const std::string& format, size_t* i, Conversion* c) {
     c->hasPrecision = true;
     if (!ReadNumber(format, i, &c->precision)) return false;
   }
+  c->length = ReadLength(format, i);
   if (*i >= format.size()) return false;
-  char type = format[*i];
-  if (type != 'd' && type != 'i' && type != 'u') return false;
+  const char type = format[*i];
+  if (std::char_traits<char>::find("diuoxX", 6, type) == nullptr) return false;
   c->type = type;
   ++*i;
   return true;
 }
 
-// The text printf would produce for this conversion of a 32-bit int.
-std::string Render(const Conversion& c, int32_t value) {
-  bool isSigned = c.type != 'u';
-  bool negative = isSigned && value < 0;
+// The value as the conversion's own type: cut to its width, then read as signed or unsigned;
+// negative tells the sign of a signed conversion, the magnitude is returned.
+uint64_t Magnitude(const Conversion& c, int32_t value, bool* negative) {
+  const bool isSigned = c.type == 'd' || c.type == 'i';
+  int64_t wide = value;
+  switch (c.length) {
+    case Length::Char:
+      wide = isSigned ? int64_t{static_cast<signed char>(value)} : int64_t{static_cast<unsigned char>(value)};
+      break;
+    case Length::Short:
+      wide = isSigned ? int64_t{static_cast<int16_t>(value)} : int64_t{static_cast<uint16_t>(value)};
+      break;
+    case Length::Int:
+      wide = isSigned ? int64_t{value} : int64_t{static_cast<uint32_t>(value)};
+      break;
+    case Length::LongLong:
+      if (!isSigned) {
+        *negative = false;
+        return static_cast<uint64_t>(int64_t{value});  // -1 reads as 2^64 - 1
+      }
+      break;
+  }
+  *negative = wide < 0;
   // In 64 bits, so that the magnitude of INT32_MIN is representable.
-  int64_t wide = isSigned ? int64_t{value} : int64_t{static_cast<uint32_t>(value)};
-  uint64_t magnitude = static_cast<uint64_t>(negative ? -wide : wide);
+  return static_cast<uint64_t>(*negative ? -wide : wide);
+}
+
+// The text printf would produce for this conversion of the version code.
+std::string Render(const Conversion& c, int32_t value) {
+  const bool isSigned = c.type == 'd' || c.type == 'i';
+  bool negative = false;
+  uint64_t magnitude = Magnitude(c, value, &negative);
+  const bool zero = magnitude == 0;
+  const unsigned base = c.type == 'o' ? 8 : (c.type == 'x' || c.type == 'X') ? 16 : 10;
+  const char* digitsOf = c.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   std::string digits;
   // Precision 0 with the value 0 prints no digit at all.
-  if (magnitude != 0 || !c.hasPrecision || c.precision != 0) {
+  if (!zero || !c.hasPrecision || c.precision != 0) {
     do {
-      digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
-      magnitude /= 10;
+      digits.insert(digits.begin(), digitsOf[magnitude % base]);
+      magnitude /= base;
     } while (magnitude != 0);
   }
   if (c.hasPrecision && digits.size() < c.precision) digits.insert(0, c.precision - digits.size(), '0');
+  // '#': octal always starts with a 0; hexadecimal other than zero gets its 0x or 0X.
+  if (c.alternate && c.type == 'o' && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
 
-  std::string sign;
-  if (negative) sign = "-";
-  else if (isSigned && c.plus) sign = "+";
-  else if (isSigned && c.space) sign = " ";
+  std::string prefix;
+  if (negative) prefix = "-";
+  else if (isSigned && c.plus) prefix = "+";
+  else if (isSigned && c.space) prefix = " ";
+  if (c.alternate && !zero && c.type == 'x') prefix = "0x";
+  if (c.alternate && !zero && c.type == 'X') prefix = "0X";
 
-  size_t length = sign.size() + digits.size();
-  if (length >= c.width) return sign + digits;
+  size_t length = prefix.size() + digits.size();
+  if (length >= c.width) return prefix + digits;
   size_t pad = c.width - length;
-  if (c.leftAlign) return sign + digits + std::string(pad, ' ');
-  // '0' pads between sign and digits, but not when a precision is given or '-' is set.
-  if (c.zeroPad && !c.hasPrecision) return sign + std::string(pad, '0') + digits;
-  return std::string(pad, ' ') + sign + digits;
+  if (c.leftAlign) return prefix + digits + std::string(pad, ' ');
+  // '0' pads between sign (or 0x) and digits, but not when a precision is given or '-' is set.
+  if (c.zeroPad && !c.hasPrecision) return prefix + std::string(pad, '0') + digits;
+  return std::string(pad, ' ') + prefix + digits;
 }
 
 }  // namespace

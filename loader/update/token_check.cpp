@@ -40,7 +40,10 @@ bool CheckBundleToken(plat::IPlatform& platform, bool useW, const std::string& i
   } else {
     ScanDllDigestsA(platform, installDirA, "");
   }
-  const std::string token = ComputeBundleToken(ReadBundleTokenKey(platform));
+  // A malformed key setting never gets here: the run ends with a configuration error first.
+  BundleTokenKey key;
+  ReadBundleTokenKey(platform, &key);
+  const std::string token = ComputeBundleToken(key);
   // Byte for byte: no trimming, case-sensitive.
   const bool matches = token == expectedToken;
   r.computed = token;

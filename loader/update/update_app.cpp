@@ -283,6 +283,15 @@ void UpdateApp::Run() {
   if (versionUrl.empty() || fullFormat.empty()) {
     return EndRun(UPDATE_ERR_CONFIG, SettingsReason(versionUrl.empty(), fullFormat.empty()));
   }
+  // A key that does not parse would make every token mismatch: with buldleCheck every start
+  // would download the whole game again. Said at once, before any traffic.
+  BundleTokenKey tokenKey;
+  if (!ReadBundleTokenKey(platform_, &tokenKey)) {
+    DebugTrace(platform_, "UpdateApp setting bundle_token_key is malformed (10 hexadecimal digits expected)");
+    return EndRun(UPDATE_ERR_CONFIG, UpdateReason(UpdateCause::kSettingInvalid, "bundle_token_key",
+                                                  "not 10 hexadecimal digits")
+                                         .At(UpdateStep::kSettings));
+  }
   std::string runningGame;
   if (IsGameRunning(platform_, &runningGame)) {
     return EndRun(UPDATE_ERR_GAME_RUNNING,

@@ -4,44 +4,46 @@
 
 #include <tinyxml.h>
 
+#include <locale.h>
+
 #include <cstddef>
 #include <mutex>
 #include <string>
 
 #include "loader/update/version_manifest.h"
 #include "loader/update/version_text.h"
+#include "loader/update/xml_nesting.h"
 
 namespace {
 
-// A real manifest is a few hundred bytes. Anything larger than this is not ours and is not
-// loaded at all, so a hostile server cannot make us hold an arbitrary file in memory.
+// A real manifest is a few hundred bytes; one that also lists files or carries a release note
+// may hold thousands of elements. Anything larger than this is not ours and is not loaded at
+// all, so a hostile server cannot make us hold an arbitrary file in memory.
 constexpr size_t kMaxManifestBytes = 1024 * 1024;
 
-// TinyXML parses (and later frees) nested elements recursively, one stack frame chain per
-// level; tens of thousands of nested elements overflow the stack. A real manifest has about ten
-// elements. Every element start tag is "<" followed by a letter, "_" or a byte >= 127 (what
-// TinyXML takes for a name), so counting those bounds the nesting depth whatever comments,
-// attribute values or multi-byte sequences surround them (a scan that also tracked end tags
-// would have to lex exactly as TinyXML does to be safe). At about 230 bytes of stack per level,
-// the limit keeps the deepest possible recursion near 250 KiB.
-constexpr size_t kMaxElementStarts = 1024;
+// TinyXML recurses once per level of nested elements (at about 230 bytes of stack a level);
+// a real manifest nests three or four deep. Deeper documents are refused before TinyXML sees
+// them, which keeps its deepest recursion near 60 KiB whatever the file holds.
+constexpr size_t kMaxNesting = 256;
 
-// Longest UTF-8 sequence TinyXML steps over, in bytes.
-constexpr size_t kTerminatorPadding = 4;
-
-bool MayStartElement(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 127;
-}
-
-bool NestingWithinLimit(const std::string& text) {
-  size_t starts = 0;
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == '<' && MayStartElement(static_cast<unsigned char>(text[i + 1]))) {
-      if (++starts > kMaxElementStarts) return false;
-    }
+// TinyXML's character tests (isspace, isalpha, tolower) follow the thread's locale; the
+// nesting scan reads them as the C locale has them. The calling thread's locale is switched
+// for the length of one parse (other threads and the process locale are untouched).
+class CLocaleScope {
+ public:
+  CLocaleScope() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (c != static_cast<locale_t>(nullptr)) previous_ = uselocale(c);
   }
-  return true;
-}
+  ~CLocaleScope() {
+    if (previous_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
+  }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(nullptr);
+};
 
 // Element texts are taken as written: TinyXML's default would strip leading and trailing
 // blanks and collapse inner runs, so that " true" would enforce the bundle token and a token
@@ -135,13 +137,18 @@ uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* ma
   if (why) *why = UpdateReason();
   if (bytes.size() > kMaxManifestBytes) return Unusable(why, "larger than 1 MiB");
   std::string text = NormaliseLineEnds(bytes);
-  if (!NestingWithinLimit(text)) return Unusable(why, "more than 1024 element tags");
 
   // In UTF-8 mode TinyXML steps over a whole multi-byte sequence from its lead byte without
-  // checking for the terminator, so a document ending in a cut-off sequence makes it read up to
-  // three bytes past the end, and go on parsing whatever lies there. Trailing NUL bytes keep
-  // every such step inside the buffer and stop the parser there.
-  text.append(kTerminatorPadding, '\0');
+  // checking for the terminator, and then over the end marker it was looking for, so a document
+  // ending in a cut-off sequence makes it read up to seven bytes past the end, and go on parsing
+  // whatever lies there. Trailing NUL bytes keep every such step inside the buffer and stop the
+  // parser there.
+  text.append(kXmlNestingPadding, '\0');
+
+  CLocaleScope cLocale;
+  if (DeepestXmlNesting(text.c_str(), kMaxNesting) > kMaxNesting) {
+    return Unusable(why, "elements nested more than " + std::to_string(kMaxNesting) + " deep");
+  }
 
   KeepWhiteSpace();
   TiXmlDocument document;

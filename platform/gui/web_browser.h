@@ -11,9 +11,9 @@
 // those rules. A page script's property access cannot wait for the host (the engine runs it in
 // another process), so the rules travel to the page instead of each access travelling here:
 //   - GetIDsOfNames: a property name gets the dispid of the first rule whose significant
-//     characters it matches (case and character width ignored); a name shorter than that never
-//     matches. A name with no dispid is an error for the script: reading, writing or calling it
-//     throws a TypeError ("Object doesn't support property or method '<name>'").
+//     characters it matches (character width ignored, letter case not); a name shorter than
+//     that never matches. A name with no dispid is an error for the script: reading, writing or
+//     calling it throws a TypeError ("Object doesn't support property or method '<name>'").
 //   - Invoke with property-get: a known dispid with a value gives that text (a new string each
 //     time); a known dispid without one gives undefined (the empty result).
 //   - Invoke with property-put: accepted and ignored (nothing is stored).
@@ -59,7 +59,7 @@ constexpr int DISPID_UNKNOWN = -1;
 struct WebExternalObject {
   struct Name {
     std::u16string name;   // the name a property is compared with
-    size_t significant;    // characters of both that must be equal (case and width ignored)
+    size_t significant;    // characters of both that must be equal (width ignored, case not)
     int dispid;
   };
   struct Property {
@@ -73,7 +73,7 @@ struct WebExternalObject {
 // The dispid of a property name by the rules above; DISPID_UNKNOWN when no rule matches.
 int ExternalDispidOfName(const WebExternalObject& object, std::u16string_view name);
 // The one-character fold the name comparison uses: fullwidth ASCII forms (U+FF01..U+FF5E) and
-// the ideographic space become ASCII, then ASCII capitals become small letters.
+// the ideographic space become ASCII; letter case is kept.
 char16_t FoldExternalNameChar(char16_t c);
 
 // The document host's answers (IDocHostUIHandler's place).

@@ -28,9 +28,9 @@ std::string JsString(std::u16string_view text) {
 }  // namespace
 
 char16_t FoldExternalNameChar(char16_t c) {
-  if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
-  else if (c == 0x3000) c = u' ';
-  if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+  // Width only: "XXY" and "xxy" stay different names.
+  if (c >= 0xFF01 && c <= 0xFF5E) return static_cast<char16_t>(c - 0xFEE0);
+  if (c == 0x3000) return u' ';
   return c;
 }
 
@@ -68,9 +68,8 @@ std::string BuildExternalScript(const WebExternalObject& object) {
          "  var names = " + names + ";\n"
          "  var values = " + values + ";\n"
          "  function fold(c) {\n"
-         "    if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0; else if (c === 0x3000) c = 0x20;\n"
-         "    if (c >= 0x41 && c <= 0x5A) c += 0x20;\n"
-         "    return c;\n"
+         "    if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFEE0;\n"
+         "    return c === 0x3000 ? 0x20 : c;\n"
          "  }\n"
          "  function dispidOf(name) {\n"
          "    for (var i = 0; i < names.length; i++) {\n"

@@ -65,6 +65,7 @@ bool PosixPlatform::GetDiskTotalBytes(std::string_view root, uint64_t* totalByte
     if (!windows.empty()) drive = posix::FindDrive(config_.drives, windows[0]);
   }
   if (drive == nullptr) return false;
+  EnsureDriveFolder(*drive);
   uint64_t total = 0;
   if (drive->totalBytes) {
     total = *drive->totalBytes;

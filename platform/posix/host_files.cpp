@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/posix/name_case.h"
+
 namespace plat::posix {
 namespace {
 
@@ -126,25 +130,54 @@ bool SetHostFileAttributes(const std::string& host, uint32_t attributes) {
   return chmod(host.c_str(), mode) == 0;
 }
 
-bool ListHostDirectory(const std::string& host, std::vector<std::pair<std::string, bool>>* entries) {
+bool ListHostDirectory(const std::string& host, std::vector<HostEntry>* entries) {
   if (host.empty()) return false;
   DIR* dir = opendir(host.c_str());
   if (dir == nullptr) return false;
-  std::vector<std::pair<std::string, bool>> found;
+  struct Keyed {
+    std::u16string key;
+    HostEntry entry;
+  };
+  std::vector<HostEntry> dots;
+  std::vector<Keyed> found;
   std::string base = host;
   if (base.back() != '/') base += '/';
   while (dirent* e = readdir(dir)) {
-    bool isDir = e->d_type == DT_DIR;
+    HostEntry entry{e->d_name, e->d_type == DT_DIR, e->d_type == DT_LNK};
     if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-      // Windows reports a link to a directory as a directory.
       struct stat st;
-      isDir = stat((base + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      const std::string path = base + e->d_name;
+      if (e->d_type == DT_UNKNOWN && lstat(path.c_str(), &st) == 0) entry.isLink = S_ISLNK(st.st_mode);
+      // Windows reports a link to a directory as a directory.
+      entry.isDirectory = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    found.emplace_back(e->d_name, isDir);
+    if (entry.name == "." || entry.name == "..") {
+      dots.push_back(std::move(entry));
+    } else {
+      found.push_back(Keyed{NameKey(entry.name), std::move(entry)});
+    }
   }
   closedir(dir);
-  if (entries != nullptr) *entries = std::move(found);
+  std::sort(found.begin(), found.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.entry.name < b.entry.name;
+  });
+  std::sort(dots.begin(), dots.end(), [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+  if (entries != nullptr) {
+    entries->clear();
+    entries->reserve(dots.size() + found.size());
+    for (HostEntry& e : dots) entries->push_back(std::move(e));
+    for (Keyed& k : found) entries->push_back(std::move(k.entry));
+  }
   return true;
+}
+
+bool FlushHostFileSystem(const std::string& host) {
+  if (host.empty()) return false;
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool ok = syncfs(fd) == 0;
+  close(fd);
+  return ok;
 }
 
 }  // namespace plat::posix

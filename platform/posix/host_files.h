@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -21,7 +20,16 @@ bool HostPathExists(const std::string& host);
 bool MoveHostFileReplace(const std::string& from, const std::string& to);
 uint32_t HostFileAttributes(const std::string& host);
 bool SetHostFileAttributes(const std::string& host, uint32_t attributes);
-// Entries (UTF-8 name, is-directory) in the order readdir delivers them, "." and ".." included.
-bool ListHostDirectory(const std::string& host, std::vector<std::pair<std::string, bool>>* entries);
+struct HostEntry {
+  std::string name;          // UTF-8
+  bool isDirectory = false;  // also for a link to a directory, as Windows reports it
+  bool isLink = false;       // a symbolic link (a reparse point on Windows)
+};
+// Every entry in NTFS order: "." and ".." first, then by name without case (name_case.h),
+// whatever order the host file system keeps.
+bool ListHostDirectory(const std::string& host, std::vector<HostEntry>* entries);
+// Flushes everything written to the file system that holds host (syncfs). False on failure,
+// including an earlier write that the file system could not complete.
+bool FlushHostFileSystem(const std::string& host);
 
 }  // namespace plat::posix

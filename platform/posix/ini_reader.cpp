@@ -57,7 +57,7 @@ std::string CutToAnsi(const std::u16string& wide) {
 std::string PosixPlatform::GetPrivateProfileStringA(std::string_view section, std::string_view key,
                                                     std::string_view defaultValue,
                                                     std::string_view iniPath) {
-  std::optional<std::u16string> value = LookUp(ToHostPath(iniPath), AnsiToWide(section), AnsiToWide(key));
+  std::optional<std::u16string> value = LookUp(Target(iniPath).host, AnsiToWide(section), AnsiToWide(key));
   if (!value) {
     std::string fallback(defaultValue.substr(0, kIniValueMaxChars));
     return fallback;
@@ -69,7 +69,7 @@ std::u16string PosixPlatform::GetPrivateProfileStringW(std::u16string_view secti
                                                        std::u16string_view key,
                                                        std::u16string_view defaultValue,
                                                        std::u16string_view iniPath) {
-  std::optional<std::u16string> value = LookUp(ToHostPath(iniPath), section, key);
+  std::optional<std::u16string> value = LookUp(Target(iniPath).host, section, key);
   if (!value) return CutWide(std::u16string(defaultValue));
   return CutWide(std::move(*value));
 }

@@ -13,7 +13,7 @@ namespace plat {
 namespace {
 
 // VORBEK_DRIVES: "D=/mnt/games;E=/srv/x". Entries that are not a letter, "=" and an absolute
-// directory are skipped; C: is always "/" and the first entry for a letter wins.
+// directory are skipped; the first entry for a letter wins.
 void AddDrivesFromText(const std::string& text, std::vector<DriveConfig>* drives) {
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -47,14 +47,38 @@ std::string HomeDirectory() {
   return {};
 }
 
+bool HasDrive(const std::vector<DriveConfig>& drives, char letter) {
+  return std::any_of(drives.begin(), drives.end(), [letter](const DriveConfig& d) { return d.letter == letter; });
+}
+
 }  // namespace
 
 MachineConfig MachineConfig::FromEnvironment() {
   MachineConfig config;
-  config.drives.push_back(DriveConfig{});  // C: = "/"
   if (const char* extra = std::getenv("VORBEK_DRIVES")) AddDrivesFromText(extra, &config.drives);
   config.appDataHostDir = posix::DefaultAppDataHostDir();
   config.appDataAvailable = config.appDataHostDir.has_value();
+  // C:, where a Windows program expects to own its files, is a folder of the user's own, as
+  // players know it from Wine: never the host's root, which belongs to the system.
+  if (!HasDrive(config.drives, 'C') && config.appDataHostDir) {
+    DriveConfig c;
+    c.letter = 'C';
+    c.hostDir = *config.appDataHostDir + (config.appDataHostDir->back() == '/' ? "" : "/") + "vorbek/drive_c";
+    c.createOnFirstUse = true;
+    config.drives.push_back(c);
+  }
+  // Every host path keeps a drive form through Z:. It is not a fixed disk of the machine, so the
+  // searches for a second disk to install on pass it by, and nothing is created in its root.
+  if (!HasDrive(config.drives, 'Z')) {
+    DriveConfig z;
+    z.letter = 'Z';
+    z.hostDir = "/";
+    z.type = DriveType::Remote;
+    z.readOnlyRoot = true;
+    config.drives.push_back(z);
+  }
+  std::sort(config.drives.begin(), config.drives.end(),
+            [](const DriveConfig& a, const DriveConfig& b) { return a.letter < b.letter; });
   return config;
 }
 

@@ -57,7 +57,7 @@ const DriveConfig* FindDrive(const std::vector<DriveConfig>& drives, char letter
   return nullptr;
 }
 
-std::string WindowsToHost(const std::vector<DriveConfig>& drives, std::string_view path,
+MappedPath MapWindowsPath(const std::vector<DriveConfig>& drives, std::string_view path,
                           const std::string& cwdHost) {
   if (path.empty() || path.find('\0') != std::string_view::npos) return {};
   const bool trailing = IsSeparator(path.back());
@@ -79,16 +79,22 @@ std::string WindowsToHost(const std::vector<DriveConfig>& drives, std::string_vi
     std::string cwdWindows = HostToWindows(drives, cwdHost, "/");
     if (!cwdWindows.empty()) {
       if (cwdWindows.back() != '\\') cwdWindows += '\\';
-      return WindowsToHost(drives, cwdWindows + std::string(path), cwdHost);
+      return MapWindowsPath(drives, cwdWindows + std::string(path), cwdHost);
     }
     std::vector<std::string_view> parts;
     AppendComponents(cwdHost, &parts);
     AppendComponents(path, &parts);
-    return JoinHost("/", parts, trailing);
+    return MappedPath{JoinHost("/", parts, trailing), nullptr, 1};
   }
   std::vector<std::string_view> parts;
   AppendComponents(rest, &parts);
-  return JoinHost(NormalizedHostDir(drive->hostDir), parts, trailing);
+  const std::string root = NormalizedHostDir(drive->hostDir);
+  return MappedPath{JoinHost(root, parts, trailing), drive, root.size()};
+}
+
+std::string WindowsToHost(const std::vector<DriveConfig>& drives, std::string_view path,
+                          const std::string& cwdHost) {
+  return MapWindowsPath(drives, path, cwdHost).host;
 }
 
 std::string HostToWindows(const std::vector<DriveConfig>& drives, std::string_view hostPath,

@@ -2,11 +2,14 @@
 //
 // PosixPlatform is the real machine. Its description (drive table, Windows version, module path,
 // application-data folder) comes from a MachineConfig; MachineConfig::FromEnvironment() gives the
-// default (C: = "/", VORBEK_DRIVES, Windows 10.0, /proc/self/exe, $XDG_DATA_HOME or
-// ~/.local/share). Tests build fake machines by passing another config or by overriding the
-// virtual functions of the machine description: the file operations stay real.
+// default (C: a folder of the user's own, Z: the host's root, VORBEK_DRIVES, Windows 10.0,
+// /proc/self/exe, $XDG_DATA_HOME or ~/.local/share). Tests build fake machines by passing another
+// config or by overriding the virtual functions of the machine description: the file operations
+// stay real.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +24,8 @@ struct DriveConfig {
   std::string hostDir = "/";  // host directory of the drive root
   DriveType type = DriveType::Fixed;
   std::optional<uint64_t> totalBytes;  // capacity; statvfs of hostDir when not set
+  bool createOnFirstUse = false;       // hostDir (and its parents) is made when first needed
+  bool readOnlyRoot = false;           // no file or folder is ever created directly in hostDir
 };
 
 struct MachineConfig {
@@ -30,7 +35,10 @@ struct MachineConfig {
   std::optional<std::string> appDataHostDir;  // default $XDG_DATA_HOME or ~/.local/share
   bool appDataAvailable = true;               // false: the folder cannot be obtained
 
-  // C: = "/" plus VORBEK_DRIVES (D=/mnt/games;E=/srv/x), module and app data from the process.
+  // The drives of VORBEK_DRIVES (D=/mnt/games;E=/srv/x; fixed), then, for letters it leaves
+  // free, C: = <application data>/vorbek/drive_c (fixed, made on first use; none without a home)
+  // and Z: = "/" (the host's root: remote, nothing created in its root folder). Module and
+  // application data from the process.
   static MachineConfig FromEnvironment();
 };
 
@@ -66,6 +74,9 @@ class PosixPlatform : public IPlatform {
   bool SetFileAttributes(std::u16string_view path, uint32_t attributes) override;
   bool ListDirectory(std::string_view dir, std::vector<FindDataA>* entries) override;
   bool ListDirectory(std::u16string_view dir, std::vector<FindDataW>* entries) override;
+  bool FlushFileSystem(std::string_view path) override;
+  bool FlushFileSystem(std::u16string_view path) override;
+  NameCacheScope CacheFolderNames() override;
 
   // IDrives
   std::vector<std::string> GetLogicalDriveStringsA() override;
@@ -100,7 +111,30 @@ class PosixPlatform : public IPlatform {
   bool OpenUrl(std::string_view utf8Url) override;
 
  private:
+  // A Windows path as the file operations see it: mapped, with the case of its names resolved
+  // against the disk (name_case.h). host is empty when the path maps to nothing.
+  struct HostTarget {
+    std::string host;
+    const DriveConfig* drive = nullptr;
+    bool exists = false;
+  };
+  template <typename Text>
+  HostTarget Target(Text path) const;
+  // False when creating host would put a new entry into a drive's read-only root folder.
+  static bool MayCreate(const HostTarget& target);
+  // The drive's folder exists (made once when the drive asks for it).
+  void EnsureDriveFolder(const DriveConfig& drive) const;
+  template <typename Text>
+  File Open(Text path, OpenMode mode);
+  template <typename Text>
+  bool MakeDirectory(Text path);
+  template <typename Text>
+  bool Delete(Text path);
+  template <typename Text>
+  bool Move(Text from, Text to);
+
   MachineConfig config_;
+  mutable std::array<std::atomic<bool>, 26> driveFolderMade_{};
 };
 
 }  // namespace plat

@@ -73,7 +73,7 @@ bool PosixPlatform::CreateProcessA(std::string_view commandLine) {
   const bool bareName = asWritten.find_first_of("\\/:") == std::string::npos;
   if (!bareName) {
     for (const std::string* name : {&asWritten, &withoutExe}) {
-      std::string host = ToHostPath(*name);
+      std::string host = Target(std::string_view(*name)).host;
       if (IsStartable(host)) {
         program = host;
         break;
@@ -85,10 +85,12 @@ bool PosixPlatform::CreateProcessA(std::string_view commandLine) {
     if (!module.empty()) dirs.push_back(DirectoryOf(module));
     dirs.push_back(posix::CurrentHostDirectory());
     for (std::string& dir : posix::PathDirectories()) dirs.push_back(std::move(dir));
-    // The whole search with the name as written first, then without ".exe".
-    for (const std::string* name : {&asWritten, &withoutExe}) {
-      std::string utf8 = AnsiToUtf8(*name);
-      for (const std::string& dir : dirs) {
+    // Folder by folder, as Windows searches: both names in the program's own folder before
+    // anything in the current folder or on PATH, so a "x.exe" planted there never wins over
+    // the "x" installed beside us.
+    const std::string names[] = {AnsiToUtf8(asWritten), AnsiToUtf8(withoutExe)};
+    for (const std::string& dir : dirs) {
+      for (const std::string& utf8 : names) {
         std::string host = dir + (dir.back() == '/' ? "" : "/") + utf8;
         if (IsStartable(host)) {
           program = host;

@@ -22,10 +22,12 @@ TEST(CImpIDispatch, NamesMatchOnTheirFirstThreeCharacters) {
       {{u"xxyyzz"}, {12345}, S_OK},
       {{u"xxy"}, {12345}, S_OK},
       {{u"xxyanything"}, {12345}, S_OK},
-      {{u"XXYYZZ"}, {12345}, S_OK},
-      {{u"xXy"}, {12345}, S_OK},
       {{u"\uFF58\uFF58\uFF59zz"}, {12345}, S_OK},  // fullwidth "xxy"
-      {{u"\uFF38xy"}, {12345}, S_OK},              // fullwidth capital X
+      {{u"x\uFF58y"}, {12345}, S_OK},              // one fullwidth letter
+      // Width is ignored, letter case is not.
+      {{u"XXYYZZ"}, {-1}, DISP_E_UNKNOWNNAME},
+      {{u"xXy"}, {-1}, DISP_E_UNKNOWNNAME},
+      {{u"\uFF38xy"}, {-1}, DISP_E_UNKNOWNNAME},    // fullwidth capital X
       {{u"xx"}, {-1}, DISP_E_UNKNOWNNAME},         // shorter names never match
       {{u"x"}, {-1}, DISP_E_UNKNOWNNAME},
       {{u""}, {-1}, DISP_E_UNKNOWNNAME},
@@ -33,7 +35,7 @@ TEST(CImpIDispatch, NamesMatchOnTheirFirstThreeCharacters) {
       {{u"yxxyzz"}, {-1}, DISP_E_UNKNOWNNAME},
       {{u"toString"}, {-1}, DISP_E_UNKNOWNNAME},
       // Every name is answered; one unknown name fails the call.
-      {{u"xxyA", u"foo", u"XXYb"}, {12345, -1, 12345}, DISP_E_UNKNOWNNAME},
+      {{u"xxyA", u"foo", u"xxyb"}, {12345, -1, 12345}, DISP_E_UNKNOWNNAME},
       {{u"xxyA", u"xxyB"}, {12345, 12345}, S_OK},
       {{}, {}, S_OK},
   };

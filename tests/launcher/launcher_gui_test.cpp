@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/imp_idispatch.h"
 #include "launcher/launcher_resources.h"
 #include "launcher/login_url.h"
 #include "platform/gui/picture_pixels.h"
@@ -35,6 +34,8 @@ constexpr int kRunTimeoutMs = 90000;  // the web engine's first start is slow on
 
 // The launcher installed in a temporary folder with the loader stand-in beside it, a setting.ini
 // pointing the portal at the test server, a home of its own, and another folder to start from.
+// That folder and a folder on PATH each hold a decoy "vorbekLoader.exe", which must never run:
+// Windows looks beside the launcher first.
 class LauncherInstall {
  public:
   explicit LauncherInstall(const std::string& webHost) {
@@ -50,6 +51,10 @@ class LauncherInstall {
     // The desktop's opener of web addresses: a stand-in that writes down each address.
     ok_ = ok_ && WriteHostFile(temp_.Sub("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$OPENED_OUT\"\n") &&
           chmod(temp_.Sub("bin/xdg-open").c_str(), 0755) == 0;
+    for (const std::string& decoy : {OtherDir() + "/vorbekLoader.exe", temp_.Sub("bin/vorbekLoader.exe")}) {
+      ok_ = ok_ && WriteHostFile(decoy, "#!/bin/sh\nprintf '%s\\n' \"$0 $*\" >> \"$DECOY_OUT\"\n") &&
+            chmod(decoy.c_str(), 0755) == 0;
+    }
   }
 
   bool ok() const { return ok_; }
@@ -57,6 +62,7 @@ class LauncherInstall {
   std::string OtherDir() const { return temp_.Sub("elsewhere"); }
   std::string ArgsOut() const { return temp_.Sub("loader-args"); }
   std::string OpenedOut() const { return temp_.Sub("opened"); }
+  std::string DecoyOut() const { return temp_.Sub("decoy-started"); }
 
   bool Start(ChildProcess* child, const std::string& display) const {
     const std::vector<std::string> env = {
@@ -68,6 +74,7 @@ class LauncherInstall {
         "XDG_RUNTIME_DIR=" + temp_.Sub("run"),
         "RECORD_ARGS_OUT=" + ArgsOut(),
         "OPENED_OUT=" + OpenedOut(),
+        "DECOY_OUT=" + DecoyOut(),
         "PATH=" + temp_.Sub("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
         // Xvfb has no GL; the engine draws in software.
         "WEBKIT_DISABLE_COMPOSITING_MODE=1",
@@ -134,24 +141,32 @@ class LauncherGuiTest : public ::testing::Test {
   std::optional<LauncherInstall> install_;
 };
 
-// The names a page script tries on window.external, with what the host object says of each.
-const char* const kExternalNames[] = {"xxyyzz", "XXYab", "xxy", "\\uFF58\\uFF58\\uFF59q", "xx", "x", "abc", "xxz",
-                                      "toString"};
+// The names a page script tries on window.external, and what the page must see for each: a
+// known name (its first three characters are "xxy", whatever their width) reads as "Wibble";
+// any other name, also one that differs only in letter case, throws.
+const struct {
+  const char* name;  // UTF-8, as the page's script writes it
+  const char* seen;
+} kExternalNames[] = {
+    {"xxyyzz", "string:Wibble"},
+    {"xxyab", "string:Wibble"},
+    {"xxy", "string:Wibble"},
+    {"\uFF58\uFF58\uFF59q", "string:Wibble"},  // fullwidth "xxy"
+    {"x\uFF58y", "string:Wibble"},
+    {"XXYab", "throws:TypeError"},
+    {"XXYYZZ", "throws:TypeError"},
+    {"xXy", "throws:TypeError"},
+    {"xx", "throws:TypeError"},
+    {"x", "throws:TypeError"},
+    {"abc", "throws:TypeError"},
+    {"xxz", "throws:TypeError"},
+    {"toString", "throws:TypeError"},
+};
 
 std::string ExpectedExternalReport() {
-  CImpIDispatch dispatch;
   std::string out;
-  for (const char* escaped : kExternalNames) {
-    // The JavaScript escapes above name these characters.
-    std::u16string name = plat::Utf8ToWide(escaped);
-    if (name.rfind(u"\\uFF58", 0) == 0) name = u"\uFF58\uFF58\uFF59q";
-    std::vector<int> ids;
-    dispatch.GetIDsOfNames({name}, 0, &ids);
-    std::optional<std::u16string> value;
-    dispatch.Invoke(ids[0], DISPATCH_PROPERTYGET, &value);
-    out += plat::WideToUtf8(name) + ":" + (ids[0] == -1 ? std::string("throws:TypeError") : "string:" + plat::WideToUtf8(*value)) + "|";
-  }
-  return out + "set-known:ok:Wibble|set-unknown:throws:TypeError|in:true,false|call:TypeError";
+  for (const auto& n : kExternalNames) out += std::string(n.name) + ":" + n.seen + "|";
+  return out + "set-known:ok:Wibble|set-unknown:throws:TypeError|in:true,false,false|call:TypeError";
 }
 
 // The login page reads window.external and reports what it saw, then a form posts to the login
@@ -159,7 +174,7 @@ std::string ExpectedExternalReport() {
 // beside it gets the command line, byte for byte, even though the launcher ran from elsewhere.
 TEST_F(LauncherGuiTest, LoginFormStartsTheLoaderWithTheAddressFields) {
   std::string names;
-  for (const char* n : kExternalNames) names += std::string(names.empty() ? "" : ",") + "\"" + n + "\"";
+  for (const auto& n : kExternalNames) names += std::string(names.empty() ? "" : ",") + "\"" + n.name + "\"";
   SetPage(server_, "/games/plimo/dlq/",
           "<p>login</p><script>\n"
           "var out = [];\n"
@@ -170,7 +185,8 @@ TEST_F(LauncherGuiTest, LoginFormStartsTheLoaderWithTheAddressFields) {
           "try { window.external.xxyNew = 5; out.push('set-known:ok:' + window.external.xxyNew); }\n"
           "catch (e) { out.push('set-known:throws:' + e.name); }\n"
           "try { window.external.foo = 5; out.push('set-unknown:ok'); } catch (e) { out.push('set-unknown:throws:' + e.name); }\n"
-          "out.push('in:' + ('xxyq' in window.external) + ',' + ('foo' in window.external));\n"
+          "out.push('in:' + ('xxyq' in window.external) + ',' + ('foo' in window.external) + ',' +\n"
+          "         ('XXYq' in window.external));\n"
           "try { window.external.xxyyzz(); out.push('call:ok'); } catch (e) { out.push('call:' + e.name); }\n"
           "location.href = '/report?r=' + encodeURIComponent(out.join('|'));\n"
           "</script>");
@@ -191,6 +207,7 @@ TEST_F(LauncherGuiTest, LoginFormStartsTheLoaderWithTheAddressFields) {
   EXPECT_EQ(args.tail,
             "ID=\xD5\xC5 3,Key=userid-%D5%C5+3&token-a-b&userid-second&k-%2C,x,PID=ZEXA_,PROCPARA=66666");
   EXPECT_EQ(args.cwd, install_->OtherDir());
+  EXPECT_FALSE(HostPathExists(install_->DecoyOut())) << ReadHostFile(install_->DecoyOut());
 
   const auto page = WaitForRequest(server_, "/games/plimo/dlq/", 0);
   ASSERT_TRUE(page) << "the login page was never requested";
@@ -198,7 +215,6 @@ TEST_F(LauncherGuiTest, LoginFormStartsTheLoaderWithTheAddressFields) {
   ASSERT_TRUE(report) << "the page did not report window.external";
   const std::string seen = QueryValue(report->target, "r");
   EXPECT_EQ(seen, ExpectedExternalReport());
-  EXPECT_NE(seen.find("xxyyzz:string:Wibble|"), std::string::npos);
 }
 
 // A login address on another host (here the same server under the name "localhost") is only a

@@ -9,6 +9,7 @@
 #include "common/debug_trace.h"
 #include "platform/text.h"
 #include "tests/support/fake_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -65,46 +66,91 @@ TEST(Drives, TheDriveTableAnswersListTypeAndCapacity) {
   EXPECT_FALSE(p.GetDiskTotalBytes("Q:\\", &total));
 }
 
+// The real machine: C: is a folder of the user's own under the application data, the host's
+// root is Z:, and VORBEK_DRIVES adds (or replaces) drives; bad entries are skipped.
 TEST(MachineFromEnvironment, DrivesAppDataAndVersion) {
-  ScopedEnv drives("VORBEK_DRIVES", "d=/mnt/games;bad;E=relative;C=/elsewhere;F=/srv/x/;D=/second");
-  ScopedEnv xdg("XDG_DATA_HOME", "/srv/x/data");
-  plat::MachineConfig config = plat::MachineConfig::FromEnvironment();
-  plat::PosixPlatform p(config);
-  EXPECT_EQ(p.GetLogicalDriveStringsA(), (std::vector<std::string>{"C:\\", "D:\\", "F:\\"}));
-  EXPECT_EQ(p.ToHostPath(std::string_view("C:\\etc")), "/etc");
-  EXPECT_EQ(p.ToHostPath(std::string_view("D:\\v.xml")), "/mnt/games/v.xml");
-  std::string appData;
-  EXPECT_TRUE(p.GetAppDataFolderA(&appData));
-  EXPECT_EQ(appData, "F:\\data");
-  plat::OsVersion version = p.GetVersionEx();
-  EXPECT_EQ(version.platformId, 2u);
-  EXPECT_EQ(version.major, 10u);
-  EXPECT_EQ(version.minor, 0u);
-
   struct Case {
-    const char* xdg;
-    const char* home;
-    const char* expected;
+    const char* name;
+    const char* drives;  // VORBEK_DRIVES
+    const char* xdg;     // XDG_DATA_HOME
+    const char* home;    // HOME
+    std::vector<std::string> roots;
+    std::vector<std::pair<std::string, std::string>> paths;  // Windows path, host path
+    const char* appData;  // expected Windows form; nullptr: none
   };
-  const Case appDataCases[] = {
-      {nullptr, "/home/ann", "C:\\home\\ann\\.local\\share"},
-      {"relative/dir", "/home/ann/", "C:\\home\\ann\\.local\\share"},  // XDG: relative is ignored
-      {"/data/", "/home/ann", "C:\\data"},
+  const Case cases[] = {
+      {"default", nullptr, nullptr, "/home/ann", {"C:\\", "Z:\\"},
+       {{"C:\\TivoranVORBEK", "/home/ann/.local/share/vorbek/drive_c/TivoranVORBEK"},
+        {"\\x", "/home/ann/.local/share/vorbek/drive_c/x"},
+        {"Z:\\etc\\hosts", "/etc/hosts"}},
+       "Z:\\home\\ann\\.local\\share"},
+      {"XDG data folder", nullptr, "/data/ann/", "/home/ann", {"C:\\", "Z:\\"},
+       {{"C:\\a", "/data/ann/vorbek/drive_c/a"}}, "Z:\\data\\ann"},
+      {"relative XDG is ignored", nullptr, "relative/dir", "/home/ann/", {"C:\\", "Z:\\"},
+       {{"C:\\a", "/home/ann/.local/share/vorbek/drive_c/a"}}, "Z:\\home\\ann\\.local\\share"},
+      {"extra drives", "d=/mnt/games;bad;E=relative;F=/srv/x/;D=/second", "/srv/x/data", "/home/ann",
+       {"C:\\", "D:\\", "F:\\", "Z:\\"},
+       {{"D:\\v.xml", "/mnt/games/v.xml"}, {"C:\\a", "/srv/x/data/vorbek/drive_c/a"}},
+       // The deepest drive holding the folder names it.
+       "F:\\data"},
+      {"C: and Z: set by the operator", "C=/;Z=/srv/zv", nullptr, "/home/ann", {"C:\\", "Z:\\"},
+       {{"C:\\etc", "/etc"}, {"Z:\\a", "/srv/zv/a"}}, "C:\\home\\ann\\.local\\share"},
   };
-  for (const Case& c : appDataCases) {
-    SCOPED_TRACE(c.expected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv d("VORBEK_DRIVES", c.drives);
     ScopedEnv x("XDG_DATA_HOME", c.xdg);
     ScopedEnv h("HOME", c.home);
-    plat::PosixPlatform machine(plat::MachineConfig::FromEnvironment());
-    std::u16string wide;
-    EXPECT_TRUE(machine.GetAppDataFolderW(&wide));
-    EXPECT_EQ(plat::WideToAnsi(wide), c.expected);
+    plat::PosixPlatform p(plat::MachineConfig::FromEnvironment());
+    EXPECT_EQ(p.GetLogicalDriveStringsA(), c.roots);
+    for (const auto& [windows, host] : c.paths) EXPECT_EQ(p.ToHostPath(std::string_view(windows)), host) << windows;
+    std::u16string appData;
+    EXPECT_TRUE(p.GetAppDataFolderW(&appData));
+    EXPECT_EQ(plat::WideToAnsi(appData), c.appData);
+    plat::OsVersion version = p.GetVersionEx();
+    EXPECT_EQ(version.platformId, 2u);
+    EXPECT_EQ(version.major, 10u);
+    EXPECT_EQ(version.minor, 0u);
   }
+}
+
+// C: is made when it is first used, not before; Z: is no disk to install on, and its root folder
+// (the host's root) never gets a new file or folder, whoever runs the program.
+TEST(MachineFromEnvironment, DriveCIsMadeOnFirstUseAndTheHostRootIsNeverWritten) {
+  TempDir home;
+  ScopedEnv d("VORBEK_DRIVES", nullptr);
+  ScopedEnv x("XDG_DATA_HOME", nullptr);
+  ScopedEnv h("HOME", home.path().c_str());
+  plat::PosixPlatform p(plat::MachineConfig::FromEnvironment());
+  const std::string driveC = home.Sub(".local/share/vorbek/drive_c");
+  EXPECT_FALSE(HostPathExists(driveC));
+  EXPECT_EQ(p.GetDriveType(std::string_view("C:\\")), plat::DriveType::Fixed);
+  EXPECT_EQ(p.GetDriveType(std::string_view("Z:\\")), plat::DriveType::Remote);
+  EXPECT_TRUE(p.CreateDirectory("C:\\TivoranVORBEK"));
+  EXPECT_TRUE(std::filesystem::is_directory(driveC + "/TivoranVORBEK"));
+  EXPECT_EQ(std::filesystem::status(driveC).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+
+  // A name nobody uses, so that the test never touches what is there.
+  const std::string probe = "vorbek-root-probe-" + std::to_string(getpid());
+  const std::string windows = "Z:\\" + probe;
+  EXPECT_FALSE(p.CreateDirectory(windows));
+  EXPECT_FALSE(p.OpenFile(windows, plat::OpenMode::WriteNew).IsOpen());
+  EXPECT_FALSE(p.OpenFile(std::u16string_view(plat::AnsiToWide(windows)), plat::OpenMode::WriteTruncate).IsOpen());
+  ASSERT_TRUE(WriteHostFile(home.Sub("file"), "x"));
+  EXPECT_FALSE(p.MoveFileReplace(p.FromHostPathA(home.Sub("file")), windows));
+  EXPECT_FALSE(HostPathExists("/" + probe));
+  // Below the root the host's folders are as writable as the host makes them.
+  EXPECT_TRUE(p.CreateDirectory(p.FromHostPathA(home.Sub("sub"))));
+  EXPECT_TRUE(std::filesystem::is_directory(home.Sub("sub")));
+  // The searches for a second disk pass Z: by.
+  EXPECT_EQ(p.GetLogicalDriveStringsA(), (std::vector<std::string>{"C:\\", "Z:\\"}));
 }
 
 TEST(SystemInfo, ModulePathAndAppDataInWindowsForm) {
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string expected = "C:" + self;
+  // The tests run outside the user's drive C:, so their path is on Z:, the host's root.
+  std::string expected = "Z:" + self;
   std::replace(expected.begin(), expected.end(), '/', '\\');
   EXPECT_EQ(plat::DefaultPlatform().GetModuleFileNameA(), expected);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,65 @@ TEST(CreateProcess, FindsProgramsLikeWindowsOnAFakeMachine) {
   ASSERT_TRUE(machine.WriteFile("D:\\x\\data.txt", "#!/bin/sh\n"));
   EXPECT_FALSE(machine.platform().CreateProcessA("\"D:\\x\\data.txt\""));
   unsetenv("RECORD_ARGS_OUT");
+  ExpectNoChildren();
+}
+
+// A bare program name is looked for folder by folder (the program's own folder, the current
+// folder, PATH), trying "x.exe" and "x" in each before the next folder: a "x.exe" planted in the
+// current folder or on PATH never wins over the "x" installed beside the program.
+TEST(CreateProcess, BareNameIsSearchedFolderByFolder) {
+  enum Where { kBeside, kCurrent, kPath };
+  struct Placed {
+    Where where;
+    const char* file;  // the name written there
+    bool real;         // the program that must start (record_args); otherwise a decoy
+  };
+  struct Case {
+    const char* name;
+    std::vector<Placed> files;
+  };
+  const Case cases[] = {
+      {"beside the program without .exe, decoys elsewhere with it",
+       {{kBeside, "zvSearch", true}, {kCurrent, "zvSearch.exe", false}, {kPath, "zvSearch.exe", false}}},
+      {"current folder before PATH", {{kCurrent, "zvSearch", true}, {kPath, "zvSearch.exe", false}}},
+      {"the name as written first within one folder", {{kPath, "zvSearch.exe", true}, {kPath, "zvSearch", false}}},
+      {"only on PATH", {{kPath, "zvSearch", true}}},
+  };
+  const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  const std::filesystem::path savedCwd = std::filesystem::current_path();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMachine machine;
+    TempDir tmp;
+    const std::string folders[] = {machine.Host("D:\\games\\vorbekLoader"), tmp.Sub("cwd"), tmp.Sub("path")};
+    for (const std::string& f : folders) std::filesystem::create_directories(f);
+    for (const Placed& f : c.files) {
+      const std::string host = folders[f.where] + "/" + f.file;
+      if (f.real) {
+        std::filesystem::copy_file(RecordArgsProgram(), host);
+      } else {
+        ASSERT_TRUE(WriteHostFile(host, "#!/bin/sh\necho \"$0\" >> \"$DECOY_OUT\"\n"));
+      }
+      ASSERT_EQ(chmod(host.c_str(), 0755), 0);
+    }
+    const std::string out = tmp.Sub("out" + std::to_string(n++));
+    setenv("RECORD_ARGS_OUT", out.c_str(), 1);
+    setenv("DECOY_OUT", tmp.Sub("decoy").c_str(), 1);
+    setenv("PATH", (tmp.Sub("path") + ":" + savedPath).c_str(), 1);
+    std::filesystem::current_path(tmp.Sub("cwd"));
+    const bool started = machine.platform().CreateProcessA("\"zvSearch.exe\" ID=7,Key=k");
+    std::filesystem::current_path(savedCwd);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_TRUE(started);
+    RecordedArgs got;
+    EXPECT_TRUE(WaitForRecordedArgs(out, &got)) << "the real program did not start; decoys: "
+                                                 << ReadHostFile(tmp.Sub("decoy"));
+    EXPECT_EQ(got.tail, "ID=7,Key=k");
+    EXPECT_FALSE(HostPathExists(tmp.Sub("decoy"))) << ReadHostFile(tmp.Sub("decoy"));
+  }
+  unsetenv("RECORD_ARGS_OUT");
+  unsetenv("DECOY_OUT");
   ExpectNoChildren();
 }
 

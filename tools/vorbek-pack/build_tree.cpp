@@ -7,7 +7,9 @@
 #include <map>
 #include <system_error>
 
+#include "common/device_names.h"
 #include "common/digest.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 
@@ -150,7 +152,9 @@ bool IsValidWindowsName(const std::string& name) {
     }
   }
   // Windows drops a trailing dot or blank, so such a name would install under another name.
-  return name.back() != '.' && name.back() != ' ';
+  if (name.back() == '.' || name.back() == ' ') return false;
+  // "CON", "nul.txt", "lpt1.dll": devices on the players' machines, never files.
+  return !IsWindowsDeviceName(plat::Utf8ToWide(name));
 }
 
 bool ListBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error) {

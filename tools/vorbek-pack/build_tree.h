@@ -34,9 +34,9 @@ struct ReadControl {
 
 // Lists the build directory (names, kinds, sizes, modes, times; no digests yet). Symbolic
 // links, devices, sockets, and names that are not UTF-8 or not valid Windows file names
-// (containing \ : * ? " < > | or control characters, or ending with a dot or a blank) are
-// refused, and so are two names that differ only in letter case in one folder (they would
-// collide on the player's file system). Returns false with a message naming the offending path;
+// (containing \ : * ? " < > | or control characters, ending with a dot or a blank, or naming a
+// Windows device such as CON or nul.txt) are refused, and so are two names that differ only in
+// letter case in one folder (they would collide on the player's file system). Returns false with a message naming the offending path;
 // nothing is written.
 bool ListBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error);
 
@@ -47,7 +47,8 @@ bool DigestBuildTree(BuildTree* tree, const ReadControl& control, std::string* e
 // ListBuildTree and DigestBuildTree in one call.
 bool ReadBuildTree(const std::string& hostDir, BuildTree* tree, std::string* error);
 
-// True when name (one path component) is UTF-8 and can be a Windows file name.
+// True when name (one path component) is UTF-8 and can be a Windows file name (device names
+// such as "AUX" or "lpt1.dll" cannot).
 bool IsValidWindowsName(const std::string& name);
 
 // Looks up an entry by relative path; null when absent.

@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -178,37 +177,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"brask_pc_helper.dll", "brask_pc_helper.dll/other.dll"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Entries of a host directory in the order the file system lists them.
-std::vector<std::string> HostListing(const std::string& hostDir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(hostDir.c_str());
-  while (d != nullptr) {
-    dirent* e = readdir(d);
-    if (e == nullptr) break;
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (d != nullptr) closedir(d);
-  return names;
-}
-
-TEST(ScanDllDigestsOrderTest, LastMatchInTheWalkWins) {
+// Copies of one DLL in sibling folders: the walk goes in NTFS order (names without case, by
+// their upper-cased form), so the copy in the folder that sorts last wins, whatever order the
+// host file system keeps. A player who once accepted a test build has its DLLs in "test\"; the
+// game's own in "vorbek_Data\" must be the ones the token is made of.
+TEST(ScanDllDigestsOrderTest, LastMatchInNtfsOrderWins) {
   FakeMachine machine;
   const std::string hostDir = machine.Host("D:\\Game\\");
-  // Several copies of one DLL in sibling folders; the folder listed last by the file system is
-  // walked last and its copy must win.
-  const std::vector<std::string> folders = {"test", "temp", "a", "zz", "vorbek_Data"};
+  // In NTFS order: a, Temp, test, TEST2, vorbek.bak ('.' < '_'), VORBEKdata ('D' < '_'),
+  // vorbek_Data.
+  const std::vector<std::string> folders = {"test/vorbek_Data/Managed", "Temp", "a", "vorbek_Data/Managed", "TEST2",
+                                            "vorbek.bak", "VORBEKdata"};
   for (size_t i = 0; i < folders.size(); ++i) {
     ASSERT_TRUE(WriteHostFile(hostDir + "/" + folders[i] + "/Assembly-CSharp.dll", Bytes(100 + i, 1000)));
   }
-  std::string last;
-  for (const std::string& name : HostListing(hostDir)) last = name;
-  ASSERT_FALSE(last.empty());
 
-  DllDigestTable().clear();
-  ScanDllDigestsA(machine.platform(), "D:\\Game\\", "");
-  ASSERT_EQ(DllDigestTable().size(), 1u);
-  EXPECT_EQ(DllDigestTable()["Assembly-CSharp.dll"], Md5Sum(hostDir + "/" + last + "/Assembly-CSharp.dll"));
+  for (bool wide : {false, true}) {
+    DllDigestTable().clear();
+    if (wide) {
+      ScanDllDigestsW(machine.platform(), u"D:\\Game\\", u"");
+    } else {
+      ScanDllDigestsA(machine.platform(), "D:\\Game\\", "");
+    }
+    ASSERT_EQ(DllDigestTable().size(), 1u);
+    EXPECT_EQ(DllDigestTable()["Assembly-CSharp.dll"], Md5Sum(hostDir + "/vorbek_Data/Managed/Assembly-CSharp.dll"))
+        << (wide ? "wide" : "narrow");
+  }
   DllDigestTable().clear();
 }
 
@@ -300,24 +294,30 @@ TEST(BundleTokenKeyTest, ParseTable) {
   }
 }
 
+// An absent key is the built-in one; a malformed one is an error (with the built-in key).
 TEST(BundleTokenKeyTest, SettingOrDefault) {
   struct Case {
     const char* settings;
+    bool ok;
     BundleTokenKey expected;
   };
   const BundleTokenKey def = DefaultBundleTokenKey();
   const Case cases[] = {
-      {"[vorbek]\nbundle_token_key=0102030405\n", {1, 2, 3, 4, 5}},
-      {"[vorbek]\nbundle_token_key = A0B0C0D0E0 \n", {0xa0, 0xb0, 0xc0, 0xd0, 0xe0}},
-      {"[vorbek]\nbundle_token_key=01020304\n", def},
-      {"[vorbek]\nbundle_token_key=not-a-key!\n", def},
-      {"[other]\nbundle_token_key=0102030405\n", def},
-      {"", def},
+      {"[vorbek]\nbundle_token_key=0102030405\n", true, {1, 2, 3, 4, 5}},
+      {"[vorbek]\nbundle_token_key = A0B0C0D0E0 \n", true, {0xa0, 0xb0, 0xc0, 0xd0, 0xe0}},
+      {"[vorbek]\nbundle_token_key=\n", true, def},
+      {"[other]\nbundle_token_key=0102030405\n", true, def},
+      {"", true, def},
+      {"[vorbek]\nbundle_token_key=01020304\n", false, def},
+      {"[vorbek]\nbundle_token_key=not-a-key!\n", false, def},
+      {"[vorbek]\nbundle_token_key=0x01020304\n", false, def},
   };
   for (const Case& c : cases) {
     FakeMachine machine;
     ASSERT_TRUE(machine.WriteSettings(c.settings));
-    EXPECT_EQ(ReadBundleTokenKey(machine.platform()), c.expected) << c.settings;
+    BundleTokenKey key = {9, 9, 9, 9, 9};
+    EXPECT_EQ(ReadBundleTokenKey(machine.platform(), &key), c.ok) << c.settings;
+    EXPECT_EQ(key, c.expected) << c.settings;
   }
 }
 

@@ -232,7 +232,8 @@ std::vector<SelectionCase> SelectionCases() {
          m.loader = "G:\\Zorvane\\vorbekLoader.exe";
          m.settings = "[vorbek]\napp_path=C:\\缺少\\目录\\\n";
        }),
-       "C:\\缺少\\目录\\TivoranVORBEK\\", true, "E:\\TivoranVORBEK\\",
+       // The narrow paths follow the move: the game is started from strAppPath.
+       "E:\\TivoranVORBEK\\", true, "E:\\TivoranVORBEK\\",
        {"UpdateApp strAppPath=C:\\缺少\\目录\\TivoranVORBEK\\ m_bUseW=1",
         "create direction falied, use new AppPath"},
        {"E:\\TivoranVORBEK\\test"}},
