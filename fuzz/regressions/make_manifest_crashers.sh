@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Recipe of the manifest inputs in regressions/manifest/: the three inputs that crashed the
-# XML loader before the reader bounded what it accepts (size and nesting depth checked first).
+# XML loader before the reader bounded what it accepts (size and nesting depth checked first),
+# and deep nestings whose end tags the XML loader never sees as end tags (inside a character
+# reference that runs to the next ';', behind a UTF-8 lead byte).
 set -euo pipefail
 cd "$(dirname "$0")/manifest"
 python3 - <<'PY'
@@ -13,4 +15,9 @@ open("ef00_in_element", "wb").write(
 open("nul_in_declaration", "wb").write(
     b'<?xml version="1.0\x00" encoding="utf-8"?><update><package>'
     b"<bundleVersionCode>5</bundleVersionCode></package></update>")
+# The end tag is text to the loader: "&#x</a>x1;" is one character reference.
+open("deep_nesting_hidden_in_references", "wb").write(b"<a>&#x</a>x1;" * 40000 + b"</a>" * 40000)
+# In a UTF-8 document the lead byte E3 takes the "</" after it as the rest of its character.
+open("deep_nesting_hidden_behind_lead_bytes", "wb").write(
+    b'<?xml version="1.0" encoding="UTF-8"?>' + b"<a>\xe3</a>" * 40000 + b"</a>" * 40000)
 PY

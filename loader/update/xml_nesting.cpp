@@ -1,4 +1,4 @@
-// The scan follows TinyXML 2.6's parser step by step (TiXmlDocument::Parse, TiXmlNode::Identify,
+// The scan follows TinyXML 2.6.2's parser step by step (TiXmlDocument::Parse, TiXmlNode::Identify,
 // TiXmlElement::Parse and ReadValue, TiXmlAttribute::Parse, TiXmlText::Parse, TiXmlComment,
 // TiXmlUnknown and TiXmlDeclaration::Parse, ReadText, GetChar and GetEntity), keeping the
 // elements being read on a list instead of on the stack. Where TinyXML gives up (a null
@@ -189,8 +189,10 @@ const char* ParseDeclaration(const char* p, Encoding encoding, std::string* decl
 const char* ParseLeaf(NodeKind kind, const char* p, Encoding encoding) {
   switch (kind) {
     case NodeKind::Comment:
-      p = SkipWhiteSpace(p, encoding);
-      return ReadText(p + 4, "-->", encoding, nullptr);
+      // Byte by byte: no references and no UTF-8 steps inside a comment.
+      p = SkipWhiteSpace(p, encoding) + 4;
+      while (*p != '\0' && !StringEqual(p, "-->", false)) ++p;
+      return *p != '\0' ? p + 3 : p;
     case NodeKind::Cdata:
       // The section's bytes are not characters: no UTF-8 steps, no entities.
       p += 9;
@@ -262,7 +264,7 @@ const char* ParseElement(const char* p, Encoding encoding, size_t limit, size_t*
     if (*p != '<') {
       // Text, read from before the white space that was skipped.
       const char* after = ReadText(withWhiteSpace, "<", encoding, nullptr);
-      p = after != nullptr ? after - 1 : nullptr;
+      p = after != nullptr && *after != '\0' ? after - 1 : nullptr;
     } else if (StringEqual(p, "</", false)) {
       const std::string endTag = "</" + open.back();
       if (!StringEqual(p, endTag.c_str(), false)) return nullptr;

@@ -58,9 +58,14 @@ std::string Bytes(int seed, size_t size) {
 struct CriticalCase {
   const char* name;
   int changed;        // index into kCriticalFiles, -1 for none
-  const char* how;    // "empty", "missing", "folder"
+  const char* how;    // "empty", "missing", "folder", or "capitals" (every path in capitals)
   bool expected;
 };
+
+std::string Capitals(std::string text) {
+  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return text;
+}
 
 class CriticalFilesTest : public ::testing::TestWithParam<CriticalCase> {};
 
@@ -70,6 +75,8 @@ TEST_P(CriticalFilesTest, PresenceAndSizeDecide) {
   const std::string dir = "D:\\Game\\";
   for (int i = 0; i < 7; ++i) {
     std::string path = dir + kCriticalFiles[i];
+    // Windows finds "VORBEK_DATA\MANAGED\UNITYENGINE.DLL" as "vorbek_Data\Managed\UnityEngine.dll".
+    if (std::string(c.how) == "capitals") path = dir + Capitals(kCriticalFiles[i]);
     if (i == c.changed && std::string(c.how) == "missing") continue;
     if (i == c.changed && std::string(c.how) == "folder") {
       fs::create_directories(machine.Host(path));
@@ -88,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CriticalCase{"missing_last", 6, "missing", false},
                       CriticalCase{"missing_mono", 1, "missing", false},
                       CriticalCase{"empty_firstpass", 3, "empty", false},
-                      CriticalCase{"exe_is_a_folder", 0, "folder", false}),
+                      CriticalCase{"exe_is_a_folder", 0, "folder", false},
+                      CriticalCase{"names_in_another_case", -1, "capitals", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QueryFileSizeTest, LowThirtyTwoBitsAsSigned) {
@@ -203,6 +211,32 @@ TEST(ScanDllDigestsOrderTest, LastMatchInNtfsOrderWins) {
     EXPECT_EQ(DllDigestTable()["Assembly-CSharp.dll"], Md5Sum(hostDir + "/vorbek_Data/Managed/Assembly-CSharp.dll"))
         << (wide ? "wide" : "narrow");
   }
+  DllDigestTable().clear();
+}
+
+// Links are not walked or digested: a link to a folder above the installation would make the walk
+// go round for ever (the loader hung at 10%), and only the installation's own files count.
+TEST(ScanDllDigestsLinkTest, LinksAreNeitherEnteredNorDigested) {
+  FakeMachine machine;
+  const std::string game = machine.Host("D:\\Game");
+  const std::string elsewhere = machine.Host("D:\\Elsewhere");
+  ASSERT_TRUE(WriteHostFile(game + "/vorbek_Data/Managed/Assembly-CSharp.dll", Bytes(1, 5000)));
+  ASSERT_TRUE(WriteHostFile(elsewhere + "/brask_pc_helper.dll", Bytes(2, 5000)));
+  ASSERT_TRUE(WriteHostFile(elsewhere + "/Assembly-CSharp-firstpass.dll", Bytes(3, 5000)));
+  ASSERT_EQ(symlink(elsewhere.c_str(), (game + "/vorbek_Data/Plugins").c_str()), 0);     // a folder elsewhere
+  ASSERT_EQ(symlink("..", (game + "/vorbek_Data/Managed/up").c_str()), 0);              // a loop
+  ASSERT_EQ(symlink(game.c_str(), (game + "/vorbek_Data/again").c_str()), 0);           // another loop
+  ASSERT_EQ(symlink((elsewhere + "/Assembly-CSharp-firstpass.dll").c_str(),
+                    (game + "/brask_pc_function.dll").c_str()), 0);                      // a file elsewhere
+  const std::map<std::string, std::string> expected = {
+      {"Assembly-CSharp.dll", Md5Sum(game + "/vorbek_Data/Managed/Assembly-CSharp.dll")}};
+
+  DllDigestTable().clear();
+  ScanDllDigestsA(machine.platform(), "D:\\Game\\", "");
+  EXPECT_EQ(DllDigestTable(), expected) << "narrow";
+  DllDigestTable().clear();
+  ScanDllDigestsW(machine.platform(), u"D:\\Game\\", u"");
+  EXPECT_EQ(DllDigestTable(), expected) << "wide";
   DllDigestTable().clear();
 }
 

@@ -39,8 +39,22 @@ class Machine : public plat::PosixPlatform {
   }
   using plat::PosixPlatform::OpenFile;
 
+  // Renames into place and flushes, in the order they happen: "move <to>", "flush <path>".
+  bool MoveFileReplace(std::u16string_view from, std::u16string_view to) override {
+    events.push_back("move " + plat::WideToUtf8(to));
+    return plat::PosixPlatform::MoveFileReplace(from, to);
+  }
+  using plat::PosixPlatform::MoveFileReplace;
+  bool FlushFileSystem(std::u16string_view path) override {
+    events.push_back("flush " + plat::WideToUtf8(path));
+    return !flushFails && plat::PosixPlatform::FlushFileSystem(path);
+  }
+  using plat::PosixPlatform::FlushFileSystem;
+
   std::atomic<int32_t>* watched = nullptr;
   std::vector<int32_t> seen;
+  std::vector<std::string> events;
+  bool flushFails = false;  // a disk that reports an error when its cache is written out
 
  private:
   static plat::MachineConfig Config(const TempDir& temp) {
@@ -362,6 +376,56 @@ TEST(ExtractPackageTest, VersionFileArrivesOnlyAfterEveryOtherEntry) {
     // The held-back copy never stays behind under its temporary name.
     for (const std::string& entry : Tree(out)) EXPECT_EQ(entry.find(".unpack"), std::string::npos) << c.name << ": " << entry;
   }
+}
+
+// The new version.xml must not reach the disk before the files it stands for: everything
+// unpacked is flushed, once, before it is moved into place. A flush that fails keeps the old one.
+TEST(ExtractPackageTest, EverythingIsFlushedOnceBeforeTheVersionFileMoves) {
+  const std::string newManifest = "<update><package><bundleVersionCode>6</bundleVersionCode></package></update>";
+  const std::string oldManifest = "<update><package><bundleVersionCode>5</bundleVersionCode></package></update>";
+  const std::string bytes = SevenZipBuilder()
+                                .File("version.xml", newManifest)
+                                .File("vorbek_Data/data.bin", std::string(70000, 'd'))
+                                .File("vorbek.exe", "exe")
+                                .Bytes();
+  for (bool flushFails : {false, true}) {
+    SCOPED_TRACE(flushFails ? "the flush fails" : "the flush works");
+    TempDir temp;
+    Machine machine(temp);
+    machine.flushFails = flushFails;
+    ASSERT_TRUE(WriteHostFile(machine.Host("D:\\pkg.7z"), bytes));
+    ASSERT_TRUE(WriteHostFile(machine.Host("D:\\game\\version.xml"), oldManifest));
+    EXPECT_EQ(ExtractPackage(machine, std::string("D:\\pkg.7z"), std::string("D:\\game\\"), nullptr), !flushFails);
+    std::vector<std::string> expected = {"move D:\\game\\vorbek_Data\\data.bin", "move D:\\game\\vorbek.exe",
+                                         "flush D:\\game\\"};
+    if (!flushFails) expected.push_back("move D:\\game\\version.xml");
+    EXPECT_EQ(machine.events, expected);
+    EXPECT_EQ(ReadHostFile(machine.Host("D:\\game\\version.xml")), flushFails ? oldManifest : newManifest);
+    for (const std::string& entry : Tree(machine.Host("D:\\game"))) EXPECT_EQ(entry.find(".unpack"), std::string::npos) << entry;
+  }
+}
+
+// Names Windows keeps for its devices cannot be files on the players' machines: such an entry
+// fails the package before anything is written for it, wherever it stands.
+TEST(ExtractPackageTest, DeviceNamesRefused) {
+  const char* const names[] = {"CON", "nul.txt", "LPT1.dll", "com9", "Aux.tar.gz", "prn .log", "vorbek_Data/con/x.txt",
+                               "vorbek_Data/Lpt\u00B9"};
+  for (const char* name : names) {
+    TempDir temp;
+    Machine machine(temp);
+    ASSERT_TRUE(SevenZipBuilder().File("good.txt", "good").File(name, "device").File("after.txt", "after")
+                    .WriteTo(machine.Host("D:\\pkg.7z"))) << name;
+    EXPECT_FALSE(ExtractPackage(machine, std::string("D:\\pkg.7z"), std::string("D:\\game\\"), nullptr)) << name;
+    EXPECT_EQ(Tree(machine.Host("D:\\game")), std::set<std::string>{"f good.txt"}) << name;
+  }
+  // Names that only look alike are files like any other.
+  TempDir temp;
+  Machine machine(temp);
+  SevenZipBuilder ok;
+  for (const char* name : {"CONSOLE.txt", "nul_", "com10", "lpt0x", "auxiliary.dll", "x.con", "LPT"}) ok.File(name, name);
+  ASSERT_TRUE(ok.WriteTo(machine.Host("D:\\pkg.7z")));
+  EXPECT_TRUE(ExtractPackage(machine, std::string("D:\\pkg.7z"), std::string("D:\\game\\"), nullptr));
+  EXPECT_EQ(Tree(machine.Host("D:\\game")).size(), 7u);
 }
 
 TEST(ExtractPackageTest, ModesBecomeAttributes) {

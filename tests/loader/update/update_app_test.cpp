@@ -147,6 +147,16 @@ class ChildProcessesMachine : public plat::PosixPlatform {
  public:
   explicit ChildProcessesMachine(const plat::MachineConfig& config) : plat::PosixPlatform(config) {}
 
+  // The trace lines the engine wrote (it writes from its worker thread).
+  void OutputDebugStringA(std::string_view text) override {
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    trace_.emplace_back(text);
+  }
+  std::vector<std::string> Trace() {
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    return trace_;
+  }
+
   bool ListProcessNames(std::vector<std::string>* exeNames) override {
     std::vector<std::string> all;
     if (!plat::PosixPlatform::ListProcessNames(&all)) return false;  // the real walk must work
@@ -167,6 +177,10 @@ class ChildProcessesMachine : public plat::PosixPlatform {
     }
     return true;
   }
+
+ private:
+  std::mutex traceMutex_;
+  std::vector<std::string> trace_;
 };
 
 // One machine with its server and settings.
@@ -509,10 +523,17 @@ TEST(UpdateWorker, ConfigurationErrorsTouchNothing) {
   const struct {
     const char* name;
     const char* keys;
+    const char* trace;  // the line that says what is wrong, or nullptr
   } cases[] = {
-      {"no package format", "version_url=http://127.0.0.1:1/version.xml\n"},
-      {"no version address", "package_url_format=http://127.0.0.1:1/%d.7z\n"},
-      {"empty values", "version_url=\npackage_url_format=\n"},
+      {"no package format", "version_url=http://127.0.0.1:1/version.xml\n", nullptr},
+      {"no version address", "package_url_format=http://127.0.0.1:1/%d.7z\n", nullptr},
+      {"empty values", "version_url=\npackage_url_format=\n", nullptr},
+      // A key that does not parse would make every token mismatch and, with buldleCheck, the
+      // whole game be fetched again on every start.
+      {"malformed token key",
+       "version_url=http://127.0.0.1:1/version.xml\npackage_url_format=http://127.0.0.1:1/%d.7z\n"
+       "bundle_token_key=5ac319e74\n",
+       "UpdateApp setting bundle_token_key is malformed (10 hexadecimal digits expected)"},
   };
   for (const auto& c : cases) {
     WorkerRig rig;
@@ -523,7 +544,62 @@ TEST(UpdateWorker, ConfigurationErrorsTouchNothing) {
     ExpectProgressHistory(r);
     EXPECT_EQ(rig.server.TotalRequests(), 0) << c.name;
     EXPECT_FALSE(rig.machine.Exists(kDownload)) << c.name;
+    const std::vector<std::string> trace = rig.platform.Trace();
+    if (c.trace != nullptr) {
+      EXPECT_NE(std::find(trace.begin(), trace.end(), c.trace), trace.end()) << c.name;
+    }
   }
+}
+
+// A well-formed key is used, an absent one is the built-in one: neither stops the run.
+TEST(UpdateWorker, TokenKeySettingThatParsesIsNoError) {
+  for (const char* key : {"", "bundle_token_key=0102030405\n", "bundle_token_key=\n"}) {
+    WorkerRig rig;
+    rig.WriteSettings(rig.DefaultSettings() + key);
+    rig.server.SetBody("/version.xml", Manifest(5).Xml());
+    rig.server.SetBody("/full/5/vesk_5.7z", Package(5));
+    UpdateApp app(rig.platform);
+    EXPECT_EQ(RunToEnd(app).status, UPDATE_OK) << key;
+  }
+}
+
+// A package made on another machine names the installed files in another letter case: it must
+// update them in place, as Windows does, and leave no second copy or second folder behind.
+TEST(UpdateWorker, IncrementalPackageWithNamesInAnotherCaseUpdatesTheInstalledFiles) {
+  WorkerRig rig;
+  rig.Install(kInstall, 7);
+  ServerManifest server = Manifest(8);
+  server.inc = 8;
+  rig.server.SetBody("/version.xml", server.Xml());
+  SevenZipBuilder b;
+  b.File("VERSION.XML", InstalledManifest(8));
+  b.File("VORBEK.EXE", "build 8 exe");
+  b.Dir("VORBEK_DATA");
+  b.File("vorbek_data/managed/unityengine.dll", "build 8 engine");
+  b.File("Vorbek_Data/MANAGED/Assembly-CSharp.DLL", "build 8 game");
+  b.File("vorbek_data/StreamingAssets/level.bin", Noise(24 * 1024, 8));
+  rig.server.SetBody("/inc/8.7z", b.Bytes());
+
+  UpdateApp app(rig.platform);
+  EXPECT_EQ(RunToEnd(app).status, UPDATE_OK);
+  EXPECT_EQ(rig.server.RequestCount("/inc/8.7z"), 1);
+  EXPECT_EQ(rig.ManifestCode(kInstall), 8u);
+
+  // One of each name, in the case it had; the files hold the new build.
+  auto names = [&](const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(rig.machine.Host(dir))) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(kInstall), (std::vector<std::string>{"temp", "test", "version.xml", "vorbek.exe", "vorbek_Data"}));
+  EXPECT_EQ(names(kInstall + "vorbek_Data"), (std::vector<std::string>{"Managed", "Mono", "StreamingAssets"}));
+  EXPECT_EQ(names(kInstall + "vorbek_Data\\Managed"),
+            (std::vector<std::string>{"Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "UnityEngine.Networking.dll",
+                                      "UnityEngine.UI.dll", "UnityEngine.dll"}));
+  EXPECT_EQ(rig.machine.ReadFile(kInstall + "vorbek.exe"), "build 8 exe");
+  EXPECT_EQ(rig.machine.ReadFile(kInstall + "vorbek_Data\\Managed\\UnityEngine.dll"), "build 8 engine");
+  EXPECT_EQ(rig.machine.ReadFile(kInstall + "vorbek_Data\\Managed\\Assembly-CSharp.dll"), "build 8 game");
 }
 
 TEST(UpdateWorker, UnexpandablePackageFormatEndsWithoutPackageTraffic) {
@@ -594,6 +670,25 @@ TEST(UpdateWorker, WidePathModeInstallsUnderTheNonAsciiFolder) {
   EXPECT_TRUE(HostPathExists(hostDir + "temp"));
   EXPECT_FALSE(HostPathExists(hostDir + "temp/vesk.7z"));
   EXPECT_NE(ReadHostFile(hostDir + "version.xml").find("<bundleVersionCode>5<"), std::string::npos);
+}
+
+// The wide base cannot be created: the game moves to the fixed drive, and the narrow path the
+// game is started from moves with it.
+TEST(UpdateWorker, WidePathFallbackStartsTheGameWhereItWasInstalled) {
+  FakeMachineOptions options;
+  options.modulePath = "C:\\games\\vorbekLoader\\vorbekLoader";
+  WorkerRig rig(options);
+  rig.WriteSettings(rig.DefaultSettings() + plat::Utf8ToAnsi("app_path=C:\\缺少\\目录\\\n"));
+  rig.server.SetBody("/version.xml", Manifest(5).Xml());
+  rig.server.SetBody("/full/5/vesk_5.7z", Package(5));
+
+  UpdateApp app(rig.platform);
+  ASSERT_TRUE(app.m_bUseW);
+  EXPECT_EQ(plat::WideToUtf8(app.wstrAppPath), "D:\\TivoranVORBEK\\");
+  EXPECT_EQ(RunToEnd(app).status, UPDATE_OK);
+  // The loader starts "<GetGamePath()>vorbek.exe".
+  EXPECT_EQ(app.GetGamePath(), "D:\\TivoranVORBEK\\");
+  EXPECT_TRUE(rig.machine.Exists(app.GetGamePath() + "vorbek.exe"));
 }
 
 // A stand-in for the game: a copy of sleep named "vorbek.exe", ended by the destructor.

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <tinyxml.h>
+
+#include <random>
 #include <string>
 #include <vector>
 
 #include "loader/update/version_text.h"
+#include "loader/update/xml_nesting.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -165,9 +169,19 @@ TEST(VersionManifestTest, HostileDocumentsAreRefused) {
       {"40000 nested elements", nested(40000, "<a>", "</a>")},
       {"100000 nested elements", nested(100000, "<a>", "</a>")},
       {"1100 nested elements", nested(1100, "<a>", "</a>")},
-      // End tags hidden where a parser might not see them must not hide the depth either.
+      {"300 nested elements", nested(300, "<a>", "</a>")},
+      // End tags hidden where the parser does not see them must not hide the depth either: in
+      // attribute values, inside a character reference that runs to the next ';', and behind a
+      // UTF-8 lead byte (which the parser steps over with the two bytes after it).
       {"nesting with attributes holding end tags", nested(40000, "<a x=\"</a>\">", "</a>")},
       {"nesting with multi-byte names", nested(40000, "<\xE4\xB8\x80>", "</\xE4\xB8\x80>")},
+      {"end tags inside character references", nested(40000, "<a>&#x</a>x1;", "</a>")},
+      {"end tags inside decimal references", nested(40000, "<a>&#</a>#1;", "</a>")},
+      {"end tags behind UTF-8 lead bytes",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nested(40000, "<a>\xE3</a>", "</a>")},
+      {"end tags behind UTF-8 lead bytes after a byte order mark",
+       "\xEF\xBB\xBF" + nested(40000, "<a>\xF0</a>", "</a>")},
+      {"comment ends inside character references", nested(40000, "<a><!-- &#x --><b>x1; -->", "</a>")},
       {"over 1 MiB", Package("<bundleVersionCode>5</bundleVersionCode><!--" + std::string(1024 * 1024, 'x') + "-->")},
   };
   for (const auto& [name, document] : cases) {
@@ -175,6 +189,33 @@ TEST(VersionManifestTest, HostileDocumentsAreRefused) {
     VersionManifest record = Stale();
     EXPECT_EQ(ParseVersionManifestBytes(document, &record), 0u);
     ExpectRecord(record, VersionManifest{});
+  }
+}
+
+// What the limits are about is depth and size, not how many elements a manifest holds: one that
+// also lists the package's files or carries a release note must work, whatever its comments and
+// CDATA sections hold.
+TEST(VersionManifestTest, ManifestsWithFileListsAndNotesParse) {
+  std::string files = "<files>";
+  for (int i = 0; i < 5000; ++i) {
+    files += "<file name=\"vorbek_Data/data" + std::to_string(i) + ".bin\" size=\"" + std::to_string(i * 17) + "\"/>";
+  }
+  files += "</files>";
+  std::string tags;
+  for (int i = 0; i < 3000; ++i) tags += "<li><b>fix " + std::to_string(i) + "</b></li>";
+  const struct {
+    const char* name;
+    std::string document;
+  } cases[] = {
+      {"5000 file entries", Package("<bundleVersionCode>31</bundleVersionCode>" + files)},
+      {"release note in CDATA", Package("<note><![CDATA[" + tags + "]]></note><bundleVersionCode>31</bundleVersionCode>")},
+      {"commented-out history", "<!--" + tags + "-->" + Package("<bundleVersionCode>31</bundleVersionCode><!--" + tags + "-->")},
+      {"file list in a UTF-8 document", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" +
+                                             Package(files + "<bundleVersionCode>31</bundleVersionCode>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseVersionManifestBytes(c.document, nullptr), 31u);
   }
 }
 
@@ -190,6 +231,48 @@ TEST(VersionManifestTest, LargeOrdinaryDocumentsStillParse) {
   EXPECT_EQ(ParseVersionManifestBytes(Package(siblings + "<bundleVersionCode>8</bundleVersionCode>"), nullptr), 8u);
   EXPECT_EQ(ParseVersionManifestBytes(Package(nested + "<bundleVersionCode>7</bundleVersionCode>"), nullptr), 7u);
   EXPECT_EQ(ParseVersionManifestBytes(padded, nullptr), 9u);
+}
+
+// The depth scan follows TinyXML's own reading. Checked against TinyXML itself on documents
+// built from the pieces where the two could part (quotes, references, UTF-8 lead bytes,
+// comments, CDATA, declarations, other "<!" and "<?" nodes, end tags with blanks, repeated
+// attributes): the deepest nesting of TinyXML's tree (elements are kept even when the parse
+// fails after them) must be what the scan says, never more.
+size_t TreeDepth(const TiXmlNode* root) {
+  size_t deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, size_t>> todo = {{root, 0}};
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (depth > deepest) deepest = depth;
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling()) {
+      todo.push_back({child, depth + (child->ToElement() != nullptr ? 1 : 0)});
+    }
+  }
+  return deepest;
+}
+
+TEST(XmlNestingTest, AgreesWithTinyXmlOnTrickyDocuments) {
+  const char* const pieces[] = {
+      "<a>", "</a>", "<b x='1'>", "</b>", "<c/>", "<a x=\"</a>\">", "<a y=z>", "<a y=z/>", "<a y=z\"/>",
+      "<a x='1' x='2'>", "</a >", "<_u>", "</_u>", "<\xE4\xB8\x80>", "</\xE4\xB8\x80>", "<!-- ", " -->", "-->",
+      "<![CDATA[", "]]>", "]]", "&#x", "x1;", "&#", "#12;", ";", "&amp;", "&lt;", "&", "\xE3", "\xF0", "\xC3",
+      "\xEF\xBB\xBF", "<?xml version='1.0' encoding='UTF-8'?>", "<?xml encoding=\"gbk\"?>", "<?xml?>",
+      "<!DOCTYPE x>", "<?pi ?>", "<!x", " ", "\n", "text", "<", ">", "'", "\"", "/", "=", "< a>", "<1>", "</",
+  };
+  const size_t count = sizeof(pieces) / sizeof(pieces[0]);
+  TiXmlBase::SetCondenseWhiteSpace(false);  // as the reader parses
+  std::mt19937 random(20240613);
+  for (int i = 0; i < 20000; ++i) {
+    std::string document;
+    const int length = 3 + static_cast<int>(random() % 40);
+    for (int k = 0; k < length; ++k) document += pieces[random() % count];
+    if (random() % 3 == 0) document = "<update><package>" + document;
+    const std::string padded = document + std::string(kXmlNestingPadding, '\0');
+    TiXmlDocument parsed;
+    parsed.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    ASSERT_EQ(DeepestXmlNesting(padded.c_str(), 1000), TreeDepth(&parsed)) << ::testing::PrintToString(document);
+  }
 }
 
 class VersionManifestFileTest : public ::testing::Test {
