@@ -143,20 +143,25 @@ std::string Render(const Conversion& c, int32_t value) {
   // '#': octal always starts with a 0; hexadecimal other than zero gets its 0x or 0X.
   if (c.alternate && c.type == 'o' && (digits.empty() || digits[0] != '0')) digits.insert(0, "0");
 
-  std::string prefix;
+  // The sign of a signed conversion, or the 0x / 0X of '#' for a hexadecimal one other than 0.
+  const char* prefix = "";
   if (negative) prefix = "-";
   else if (isSigned && c.plus) prefix = "+";
   else if (isSigned && c.space) prefix = " ";
-  if (c.alternate && !zero && c.type == 'x') prefix = "0x";
-  if (c.alternate && !zero && c.type == 'X') prefix = "0X";
+  else if (c.alternate && !zero && c.type == 'x') prefix = "0x";
+  else if (c.alternate && !zero && c.type == 'X') prefix = "0X";
 
-  size_t length = prefix.size() + digits.size();
-  if (length >= c.width) return prefix + digits;
-  size_t pad = c.width - length;
-  if (c.leftAlign) return prefix + digits + std::string(pad, ' ');
+  std::string out;
+  const size_t length = std::char_traits<char>::length(prefix) + digits.size();
+  const size_t pad = length < c.width ? c.width - length : 0;
   // '0' pads between sign (or 0x) and digits, but not when a precision is given or '-' is set.
-  if (c.zeroPad && !c.hasPrecision) return prefix + std::string(pad, '0') + digits;
-  return std::string(pad, ' ') + prefix + digits;
+  const bool zeros = c.zeroPad && !c.hasPrecision && !c.leftAlign;
+  if (!c.leftAlign && !zeros) out.append(pad, ' ');
+  out.append(prefix);
+  if (zeros) out.append(pad, '0');
+  out.append(digits);
+  if (c.leftAlign) out.append(pad, ' ');
+  return out;
 }
 
 }  // namespace

@@ -86,8 +86,8 @@ const std::string* Choose(const std::vector<std::string>& candidates, std::strin
 
 // Every entry of folder except "." and ".."; false when it cannot be read.
 template <typename Visit>
-bool ReadFolder(const std::string& folder, Visit visit) {
-  DIR* dir = opendir(folder.c_str());
+bool ReadFolder(std::string_view folder, Visit visit) {
+  DIR* dir = opendir(std::string(folder).c_str());
   if (dir == nullptr) return false;
   while (dirent* e = readdir(dir)) {
     const std::string_view name(e->d_name);
@@ -97,7 +97,7 @@ bool ReadFolder(const std::string& folder, Visit visit) {
   return true;
 }
 
-bool LookUp(const std::string& folder, std::string_view name, FolderNameCache* cache, std::string* found) {
+bool LookUp(std::string_view folder, std::string_view name, FolderNameCache* cache, std::string* found) {
   if (cache != nullptr) return cache->Find(folder, name, found) && !found->empty();
   const std::u16string key = NameKey(name);
   std::vector<std::string> candidates;
@@ -144,7 +144,7 @@ bool NtfsNameLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-FolderNameCache::Listing* FolderNameCache::ListingOf(const std::string& folder) {
+FolderNameCache::Listing* FolderNameCache::ListingOf(std::string_view folder) {
   auto it = folders_.find(folder);
   if (it != folders_.end()) return &it->second;
   Listing listing;
@@ -154,7 +154,7 @@ FolderNameCache::Listing* FolderNameCache::ListingOf(const std::string& folder) 
   return &folders_.emplace(folder, std::move(listing)).first->second;
 }
 
-bool FolderNameCache::Find(const std::string& folder, std::string_view name, std::string* found) {
+bool FolderNameCache::Find(std::string_view folder, std::string_view name, std::string* found) {
   found->clear();
   Listing* listing = ListingOf(folder);
   if (listing == nullptr) return false;
@@ -165,14 +165,14 @@ bool FolderNameCache::Find(const std::string& folder, std::string_view name, std
   return true;
 }
 
-void FolderNameCache::Added(const std::string& folder, const std::string& name) {
+void FolderNameCache::Added(std::string_view folder, std::string_view name) {
   auto it = folders_.find(folder);
   if (it == folders_.end()) return;  // read when it is first needed
   std::vector<std::string>& names = it->second.byKey[NameKey(name)];
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
 }
 
-void FolderNameCache::Removed(const std::string& folder, const std::string& name) {
+void FolderNameCache::Removed(std::string_view folder, std::string_view name) {
   auto it = folders_.find(folder);
   if (it == folders_.end()) return;
   auto key = it->second.byKey.find(NameKey(name));
@@ -182,15 +182,21 @@ void FolderNameCache::Removed(const std::string& folder, const std::string& name
   if (names.empty()) it->second.byKey.erase(key);
 }
 
-void FolderNameCache::CreatedEmptyFolder(const std::string& folder) { folders_[folder] = Listing{}; }
+void FolderNameCache::CreatedEmptyFolder(std::string_view folder) {
+  auto it = folders_.find(folder);
+  if (it != folders_.end()) {
+    it->second = Listing{};
+  } else {
+    folders_.emplace(std::string(folder), Listing{});
+  }
+}
 
-bool SplitLastName(const std::string& path, std::string* folder, std::string* name) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t slash = p.rfind('/');
-  if (slash == std::string::npos || p == "/") return false;
-  *folder = slash == 0 ? "/" : p.substr(0, slash);
-  *name = p.substr(slash + 1);
+bool SplitLastName(std::string_view path, std::string_view* folder, std::string_view* name) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || path == "/") return false;
+  *folder = slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  *name = path.substr(slash + 1);
   return !name->empty();
 }
 
@@ -202,26 +208,40 @@ std::string ResolveNameCase(const std::string& path, size_t rootLength, FolderNa
   if (rootLength > path.size()) return path;
 
   const bool trailing = path.size() > 1 && path.back() == '/';
-  const std::string root = path.substr(0, rootLength);
+  // The common miss: the folder is there as written and only the last name is new (or there
+  // in another case).
+  std::string_view folder, name;
+  if (SplitLastName(path, &folder, &name) && folder.size() >= rootLength && Exists(std::string(folder))) {
+    std::string actual;
+    if (!LookUp(folder, name, cache, &actual)) return path;
+    if (exists != nullptr) *exists = true;
+    std::string resolved = Join(std::string(folder), actual);
+    if (trailing) resolved += '/';
+    return resolved;
+  }
+
+  const std::string_view text(path);
   std::vector<std::string_view> parts;
   for (size_t i = rootLength; i < path.size();) {
     size_t end = path.find('/', i);
     if (end == std::string::npos) end = path.size();
-    if (end > i) parts.push_back(std::string_view(path).substr(i, end - i));
+    if (end > i) parts.push_back(text.substr(i, end - i));
     i = end + 1;
   }
   if (parts.empty()) return path;
 
-  // The deepest folder that exists as written; the missing part below it is looked up.
+  // The path up to and with its first count components (the drive's folder for none): the
+  // path is the drive's folder and its components joined by single slashes.
   auto prefix = [&](size_t count) {
-    std::string out = root.empty() ? std::string("/") : root;
-    for (size_t k = 0; k < count; ++k) out = Join(out, parts[k]);
-    return out;
+    if (count == 0) return rootLength == 0 ? std::string_view("/") : text.substr(0, rootLength);
+    const std::string_view& last = parts[count - 1];
+    return text.substr(0, static_cast<size_t>(last.data() - text.data()) + last.size());
   };
+  // The deepest folder that exists as written; the missing part below it is looked up.
   size_t known = parts.size() - 1;
-  while (known > 0 && !Exists(prefix(known))) --known;
+  while (known > 0 && !Exists(std::string(prefix(known)))) --known;
 
-  std::string current = prefix(known);
+  std::string current(prefix(known));
   bool found = true;
   for (size_t i = known; i < parts.size(); ++i) {
     std::string actual;

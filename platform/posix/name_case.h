@@ -35,19 +35,24 @@ class FolderNameCache {
  public:
   // The entry of folder whose key equals the key of name; empty when there is none. Reads
   // the folder on its first use; false when it cannot be read.
-  bool Find(const std::string& folder, std::string_view name, std::string* found);
+  bool Find(std::string_view folder, std::string_view name, std::string* found);
   // The layer created (or renamed into) folder/name, or removed it. A folder made by the
   // layer starts with a known, empty listing.
-  void Added(const std::string& folder, const std::string& name);
-  void Removed(const std::string& folder, const std::string& name);
-  void CreatedEmptyFolder(const std::string& folder);
+  void Added(std::string_view folder, std::string_view name);
+  void Removed(std::string_view folder, std::string_view name);
+  void CreatedEmptyFolder(std::string_view folder);
 
  private:
   struct Listing {
     std::unordered_map<std::u16string, std::vector<std::string>> byKey;
   };
-  Listing* ListingOf(const std::string& folder);
-  std::unordered_map<std::string, Listing> folders_;
+  // Folders are looked up by the text of a path without copying it.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  Listing* ListingOf(std::string_view folder);
+  std::unordered_map<std::string, Listing, TextHash, std::equal_to<>> folders_;
 };
 
 // The host path of the entry that path names on disk, as described above. rootLength is the
@@ -57,8 +62,8 @@ class FolderNameCache {
 std::string ResolveNameCase(const std::string& path, size_t rootLength, FolderNameCache* cache,
                             bool* exists);
 
-// The parent folder and the last name of a host path ("/a/b/" gives "/a" and "b"); false for
-// "/" and for a path without a slash.
-bool SplitLastName(const std::string& path, std::string* folder, std::string* name);
+// The parent folder and the last name of a host path ("/a/b/" gives "/a" and "b"), as parts of
+// the path's text; false for "/" and for a path without a slash.
+bool SplitLastName(std::string_view path, std::string_view* folder, std::string_view* name);
 
 }  // namespace plat::posix

@@ -70,11 +70,11 @@ std::basic_string_view<Ch> StripWildcard(std::basic_string_view<Ch> dir) {
 
 // Tells the thread's cache (if any) that host appeared or went.
 void NoteAdded(posix::FolderNameCache* cache, const std::string& host) {
-  std::string folder, name;
+  std::string_view folder, name;
   if (cache != nullptr && posix::SplitLastName(host, &folder, &name)) cache->Added(folder, name);
 }
 void NoteRemoved(posix::FolderNameCache* cache, const std::string& host) {
-  std::string folder, name;
+  std::string_view folder, name;
   if (cache != nullptr && posix::SplitLastName(host, &folder, &name)) cache->Removed(folder, name);
 }
 
@@ -100,6 +100,7 @@ PosixPlatform::HostTarget PosixPlatform::Target(Text path) const {
   if (mapped.host.empty()) return target;
   if (mapped.drive != nullptr) EnsureDriveFolder(*mapped.drive);
   target.drive = mapped.drive;
+  target.rootLength = mapped.rootLength;
   target.host = posix::ResolveNameCase(mapped.host, mapped.rootLength, CacheFor(this), &target.exists);
   return target;
 }
@@ -107,12 +108,10 @@ PosixPlatform::HostTarget PosixPlatform::Target(Text path) const {
 bool PosixPlatform::MayCreate(const HostTarget& target) {
   if (target.host.empty()) return false;
   if (target.exists || target.drive == nullptr || !target.drive->readOnlyRoot) return true;
-  std::string folder, name;
+  std::string_view folder, name;
   if (!posix::SplitLastName(target.host, &folder, &name)) return false;
-  struct stat inFolder, root;
-  // The same folder, however the two texts are written.
-  if (stat(folder.c_str(), &inFolder) != 0 || stat(target.drive->hostDir.c_str(), &root) != 0) return true;
-  return inFolder.st_dev != root.st_dev || inFolder.st_ino != root.st_ino;
+  // Mapped paths are normalised: the drive's folder is the first rootLength bytes of each.
+  return folder.size() > target.rootLength;
 }
 
 template <typename Text>
@@ -131,8 +130,8 @@ bool PosixPlatform::MakeDirectory(Text path) {
   if (target.exists || !MayCreate(target) || !posix::CreateHostDirectory(target.host)) return false;
   if (posix::FolderNameCache* cache = CacheFor(this)) {
     NoteAdded(cache, target.host);
-    std::string made = target.host;
-    while (made.size() > 1 && made.back() == '/') made.pop_back();
+    std::string_view made = target.host;
+    while (made.size() > 1 && made.back() == '/') made.remove_suffix(1);
     cache->CreatedEmptyFolder(made);
   }
   return true;

@@ -116,6 +116,7 @@ class PosixPlatform : public IPlatform {
   struct HostTarget {
     std::string host;
     const DriveConfig* drive = nullptr;
+    size_t rootLength = 0;  // the drive's folder at the start of host
     bool exists = false;
   };
   template <typename Text>

@@ -1,6 +1,6 @@
 // vorbek-update as an operator runs it: the built program, spawned with its stdout on a pipe,
-// against a real HTTP server on 127.0.0.1, on the real machine (C: is "/"), its settings in a
-// file named with --settings.
+// against a real HTTP server on 127.0.0.1, on the real machine (host folders on Z:), its
+// settings in a file named with --settings or beside it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -421,6 +422,54 @@ TEST(VorbekUpdateMessages, EveryStatusInUtf8) {
       {-1, "安装出错，请您退出重新登录后再打开。谢谢！"},
   };
   for (const auto& c : cases) EXPECT_EQ(StatusMessageUtf8(c.status), c.text) << c.status;
+}
+
+}  // namespace
+
+namespace {
+
+// Started as a player would, beside its own setting.ini, from a folder of the host: where the
+// game goes. With no app_path and no ~/.local/share yet, it goes to the player's drive C: (made
+// on first use), never to the host's root; a host folder written in app_path is that folder.
+TEST(VorbekUpdatePlaces, TheGameGoesWhereThePlayerOwnsIt) {
+  const std::string name = "ZvPlaceProbe" + std::to_string(getpid());
+  const struct {
+    const char* what;
+    std::string appPath;  // relative to the temporary folder when it starts with "/"
+    std::string installed;  // where vorbek.exe must be, relative to the temporary folder
+  } cases[] = {
+      {"automatic place", "", "home/.local/share/vorbek/drive_c/" + name + "/vorbek.exe"},
+      {"host folder without a trailing slash", "/games", "games/" + name + "/vorbek.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir temp;
+    TestHttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.SetBody("/version.xml", Manifest(5));
+    server.SetBody("/full/5.7z", Package(5));
+    std::filesystem::create_directories(temp.Sub("client"));
+    std::filesystem::create_directories(temp.Sub("home"));
+    std::filesystem::create_directories(temp.Sub("games"));
+    const std::string program = temp.Sub("client/vorbek-update");
+    std::filesystem::copy_file(VORBEK_UPDATE_PATH, program);
+    const std::string appPath = c.appPath.empty() ? "" : temp.path() + c.appPath;
+    ASSERT_TRUE(WriteHostFile(temp.Sub("client/setting.ini"),
+                              "[vorbek]\napp_dir_name=" + name + "\napp_path=" + appPath + "\nversion_url=" +
+                                  server.Url("/version.xml") + "\npackage_url_format=" + server.Url("/full/%d.7z") + "\n"));
+
+    plat::PosixPlatform machine(plat::MachineConfig::FromEnvironment());
+    ASSERT_TRUE(WaitUntilNoGameListed(machine));
+    const ProgramRun run = RunProgram({program}, {"HOME=" + temp.Sub("home"),
+                                                  "XDG_DATA_HOME=" + temp.Sub("home/.local/share"),
+                                                  "VORBEK_DRIVES=", "VORBEK_TRACE=0"});
+    const bool atRoot = HostPathExists("/" + name);
+    if (atRoot) std::filesystem::remove_all("/" + name);  // only what this run left there
+
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_FALSE(atRoot) << "the game was installed at the host's root";
+    EXPECT_TRUE(HostPathExists(temp.Sub(c.installed))) << run.out;
+  }
 }
 
 }  // namespace

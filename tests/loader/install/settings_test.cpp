@@ -95,3 +95,46 @@ TEST(Settings, ModuleOutsideEveryDriveReadsNoFileAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder setting written as a host path ("/srv/zorvane") is that host folder, in its drive
+// form and ending with a backslash; Windows paths are used as written. Z: is the host's root
+// here as on the real machine.
+TEST(Settings, HostFoldersInFolderSettingsAreReadAsThoseFolders) {
+  TempDir temp;
+  plat::MachineConfig config;
+  plat::DriveConfig c;
+  c.letter = 'C';
+  c.hostDir = temp.Sub("drive_c");
+  plat::DriveConfig z;
+  z.letter = 'Z';
+  z.hostDir = "/";
+  config.drives = {c, z};
+  config.moduleHostPath = temp.Sub("drive_c/loader/vorbekLoader");
+  ASSERT_TRUE(WriteHostFile(*config.moduleHostPath, "loader"));
+  plat::PosixPlatform p(config);
+  const struct {
+    std::string value;  // UTF-8, as written in setting.ini
+    std::string read;   // UTF-8
+  } cases[] = {
+      {"/srv/zorvane", "Z:\\srv\\zorvane\\"},
+      {"/srv/zorvane/", "Z:\\srv\\zorvane\\"},
+      {"/srv/./old/../游戏", "Z:\\srv\\游戏\\"},
+      {"/", "Z:\\"},
+      {temp.Sub("drive_c/games"), "C:\\games\\"},  // the drive that holds it names it
+      {"D:\\games\\", "D:\\games\\"},
+      {"\\games\\", "\\games\\"},
+      {"games", "games"},
+      {"", ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.value);
+    ASSERT_TRUE(WriteHostFile(temp.Sub("drive_c/loader/setting.ini"),
+                              "[vorbek]\napp_path=" + plat::Utf8ToAnsi(k.value) + "\n"));
+    EXPECT_EQ(plat::AnsiToUtf8(ReadFolderSettingA(p, "vorbek", "app_path")), k.read);
+    EXPECT_EQ(plat::WideToUtf8(ReadFolderSettingW(p, u"vorbek", u"app_path")), k.read);
+  }
+}
+
+}  // namespace
