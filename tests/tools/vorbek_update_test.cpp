@@ -460,15 +460,16 @@ TEST(VorbekUpdatePlaces, TheGameGoesWhereThePlayerOwnsIt) {
 
     plat::PosixPlatform machine(plat::MachineConfig::FromEnvironment());
     ASSERT_TRUE(WaitUntilNoGameListed(machine));
-    const ProgramRun run = RunProgram({program}, {"HOME=" + temp.Sub("home"),
-                                                  "XDG_DATA_HOME=" + temp.Sub("home/.local/share"),
-                                                  "VORBEK_DRIVES=", "VORBEK_TRACE=0"});
+    const ProgramRun run = RunProgram({program},
+                                      {"HOME=" + temp.Sub("home"), "XDG_DATA_HOME=" + temp.Sub("home/.local/share"),
+                                       "VORBEK_DRIVES=", "VORBEK_TRACE=0"},
+                                      temp.Sub("stderr"));
     const bool atRoot = HostPathExists("/" + name);
     if (atRoot) std::filesystem::remove_all("/" + name);  // only what this run left there
 
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_FALSE(atRoot) << "the game was installed at the host's root";
-    EXPECT_TRUE(HostPathExists(temp.Sub(c.installed))) << run.out;
+    EXPECT_TRUE(HostPathExists(temp.Sub(c.installed))) << run.out << ReadHostFile(temp.Sub("stderr"));
   }
 }
 

@@ -31,7 +31,7 @@ LoaderInstall::LoaderInstall() {
 }
 
 std::string LoaderInstall::WindowsPath(const std::string& hostPath) {
-  std::string w = "C:" + hostPath;
+  std::string w = "Z:" + hostPath;  // the host's root is drive Z:
   for (char& c : w) c = c == '/' ? '\\' : c;
   return w;
 }
