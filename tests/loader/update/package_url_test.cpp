@@ -121,9 +121,9 @@ TEST(PackageUrlTest, AgreesWithPrintfForEveryIntegerConversion) {
       for (const char* precision : precisions) {
         for (const Length& length : lengths) {
           for (char conversion : conversions) {
-            const std::string spec = std::string(flag) + width + precision;
-            const std::string ours = "%" + spec + length.ours + conversion;
-            const std::string theirs = "%" + spec + length.printf + conversion;
+            const std::string form = std::string(flag) + width + precision;
+            const std::string ours = "%" + form + length.ours + conversion;
+            const std::string theirs = "%" + form + length.printf + conversion;
             for (int32_t value : values) {
               char expected[256];
               const bool wide = std::string(length.printf) == "ll";
