@@ -1,5 +1,6 @@
 // PosixPlatform's file operations: map the Windows path, resolve the case of its names against
 // the disk, then apply the host rules.
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -114,10 +115,20 @@ bool PosixPlatform::MayCreate(const HostTarget& target) {
   return folder.size() > target.rootLength;
 }
 
+namespace {
+
+// The error a refused creation leaves for LastFileError: no such path, or not allowed there.
+int CreationRefusal(const std::string& host) { return host.empty() ? ENOENT : EACCES; }
+
+}  // namespace
+
 template <typename Text>
 File PosixPlatform::Open(Text path, OpenMode mode) {
   const HostTarget target = Target(path);
-  if (mode != OpenMode::Read && !MayCreate(target)) return File();
+  if (mode != OpenMode::Read && !MayCreate(target)) {
+    errno = CreationRefusal(target.host);
+    return File();
+  }
   File file = posix::OpenHostFile(target.host, mode);
   if (file.IsOpen() && !target.exists) NoteAdded(CacheFor(this), target.host);
   return file;
@@ -127,7 +138,15 @@ template <typename Text>
 bool PosixPlatform::MakeDirectory(Text path) {
   const HostTarget target = Target(path);
   // An existing name in another case is the same folder: it exists already.
-  if (target.exists || !MayCreate(target) || !posix::CreateHostDirectory(target.host)) return false;
+  if (target.exists) {
+    errno = EEXIST;
+    return false;
+  }
+  if (!MayCreate(target)) {
+    errno = CreationRefusal(target.host);
+    return false;
+  }
+  if (!posix::CreateHostDirectory(target.host)) return false;
   if (posix::FolderNameCache* cache = CacheFor(this)) {
     NoteAdded(cache, target.host);
     std::string_view made = target.host;
@@ -149,7 +168,14 @@ template <typename Text>
 bool PosixPlatform::Move(Text from, Text to) {
   const HostTarget source = Target(from);
   const HostTarget destination = Target(to);
-  if (!source.exists || !MayCreate(destination)) return false;
+  if (!source.exists) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!MayCreate(destination)) {
+    errno = CreationRefusal(destination.host);
+    return false;
+  }
   if (!posix::MoveHostFileReplace(source.host, destination.host)) return false;
   posix::FolderNameCache* cache = CacheFor(this);
   NoteRemoved(cache, source.host);
