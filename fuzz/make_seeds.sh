@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Recipe of the seed corpora in fuzz/corpus/ (re-run to regenerate them; needs python3, 7zz).
+# Recipe of the seed corpora in fuzz/corpus/ (re-run to regenerate them; needs python3, 7zz,
+# openssl).
 # Seeds are small, valid examples of each input; the fuzzer mutates them.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -65,3 +66,51 @@ find "$work/t" -exec touch -d '2024-01-01 00:00:00' {} +
 (cd "$work/t" && 7zz a -bso0 -bsp0 -m0=PPMd "$work/ppmd.7z" version.xml )
 mkdir "$work/e" && (cd "$work/e" && 7zz a -bso0 -bsp0 "$work/empty.7z" . )
 cp "$work"/*.7z "$d/"
+
+# --- signed manifest pairs: 2 bytes of manifest length (little endian), the manifest, the
+# signature file. Signed with the fuzz target's fixed key (its seed is in signed_manifest_fuzz.cpp).
+d=corpus/signed_manifest; rm -rf "$d"; mkdir -p "$d"
+python3 - "$work/fuzzkey.der" <<'PY'
+import sys
+# PKCS #8 wrapping of a raw Ed25519 private key seed.
+open(sys.argv[1], "wb").write(bytes.fromhex("302e020100300506032b657004220420") + b"vorbek fuzz key, not a secret!!!")
+PY
+openssl pkey -inform DER -in "$work/fuzzkey.der" -out "$work/fuzzkey.pem"
+pair() {  # NAME MANIFEST-FILE SIGNATURE-FILE
+  python3 - "$2" "$3" "$d/$1" <<'PY'
+import sys, struct
+m = open(sys.argv[1], "rb").read()
+s = open(sys.argv[2], "rb").read()
+open(sys.argv[3], "wb").write(struct.pack("<H", len(m)) + m + s)
+PY
+}
+sign() { openssl pkeyutl -sign -inkey "$work/fuzzkey.pem" -rawin -in "$1" | base64 -w0; echo; }
+cat >"$work/m_good" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<update>
+  <package>
+    <bundleVersionCode>2</bundleVersionCode>
+    <incVersionCode>2</incVersionCode>
+    <fullPackageSize>3146112</fullPackageSize>
+    <fullPackageSha256>9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08</fullPackageSha256>
+    <incPackageSize>14213</incPackageSize>
+    <incPackageSha256>60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752</incPackageSha256>
+    <signedAt>1767225000</signedAt>
+    <expiresAt>1769817600</expiresAt>
+  </package>
+</update>
+XML
+sign "$work/m_good" >"$work/s_good"
+pair signed "$work/m_good" "$work/s_good"
+sed 's/<bundleVersionCode>2/<bundleVersionCode>3/' "$work/m_good" >"$work/m_changed"
+pair changed "$work/m_changed" "$work/s_good"
+sed '/signedAt/d' "$work/m_good" >"$work/m_undated"
+sign "$work/m_undated" >"$work/s_undated"
+pair undated "$work/m_undated" "$work/s_undated"
+sed 's/1769817600/1767225599/' "$work/m_good" >"$work/m_expired"
+sign "$work/m_expired" >"$work/s_expired"
+pair expired "$work/m_expired" "$work/s_expired"
+printf '<html>404 Not Found</html>' >"$work/s_page"
+pair error_page "$work/m_good" "$work/s_page"
+head -c 44 "$work/s_good" >"$work/s_cut"
+pair cut "$work/m_good" "$work/s_cut"

@@ -1,7 +1,7 @@
 // DownloadToFile: one libcurl easy transfer into a file opened through the platform layer.
 //
-// The body goes through a 1 MiB buffer in front of the file and libcurl receives in 512 KiB
-// pieces: with libcurl's 16 KiB default and one small write per piece the transfer spends its
+// The body goes through a 1 MiB buffer in front of the file (TransferSink, which also applies a
+// byte limit and feeds a background SHA-256 when asked) and libcurl receives in 512 KiB pieces: with libcurl's 16 KiB default and one small write per piece the transfer spends its
 // time in system calls. The buffering changes nothing that a caller can see except speed; the
 // last piece is flushed and the file closed before the call returns, and a failure there makes
 // the call fail like a write error during the transfer would.
@@ -9,43 +9,19 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <cstddef>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <string>
 
 #include "loader/update/download_client.h"
+#include "loader/update/transfer_sink.h"
 
 namespace {
 
-constexpr size_t kWriteBufferBytes = 1024 * 1024;
 constexpr long kReceiveBufferBytes = 512 * 1024;
 constexpr long kMaxRedirects = 5;
 // A server, or a redirect it sends, may only lead to these schemes: never file://, ftp:// or
 // anything else libcurl happens to support.
 constexpr const char* kAllowedProtocols = "http,https";
-
-// Lives on the worker's stack for one call; libcurl's callbacks receive it.
-struct TransferContext {
-  plat::File* file = nullptr;
-  std::unique_ptr<char[]> buffer;
-  size_t used = 0;
-  uint64_t received = 0;
-  bool writeFailed = false;
-  std::error_code writeError;  // the OS error of the failed write
-
-  void WriteFailed() {
-    writeFailed = true;
-    writeError = plat::LastFileError();
-  }
-
-  bool Flush() {
-    if (writeFailed) return false;
-    if (used != 0 && !file->Write(buffer.get(), used)) WriteFailed();
-    used = 0;
-    return !writeFailed;
-  }
-};
 
 // What libcurl knew about the transfer when it ended.
 struct CurlOutcome {
@@ -57,24 +33,8 @@ struct CurlOutcome {
 };
 
 size_t OnWrite(char* data, size_t size, size_t count, void* userdata) {
-  auto* context = static_cast<TransferContext*>(userdata);
-  size_t bytes = size * count;
-  if (context->writeFailed) return CURL_WRITEFUNC_ERROR;
-  context->received += bytes;
-  if (context->used + bytes > kWriteBufferBytes) {
-    if (!context->Flush()) return CURL_WRITEFUNC_ERROR;
-    // A piece as large as the buffer gains nothing from a copy.
-    if (bytes >= kWriteBufferBytes) {
-      if (!context->file->Write(data, bytes)) {
-        context->WriteFailed();
-        return CURL_WRITEFUNC_ERROR;
-      }
-      return count;
-    }
-  }
-  std::memcpy(context->buffer.get() + context->used, data, bytes);
-  context->used += bytes;
-  return count;
+  auto* sink = static_cast<TransferSink*>(userdata);
+  return sink->Append(data, size * count) ? count : CURL_WRITEFUNC_ERROR;
 }
 
 // The share of the announced length received so far, in 1/10000. Nothing is written while the
@@ -107,8 +67,8 @@ int OnDebug(CURL* /*handle*/, curl_infotype type, char* data, size_t size, void*
   return 0;
 }
 
-CurlOutcome Transfer(plat::IPlatform& platform, const std::string& url, TransferContext* context,
-                     std::atomic<int32_t>* progress, long stallSeconds) {
+CurlOutcome Transfer(plat::IPlatform& platform, const std::string& url, TransferSink* sink,
+                     std::atomic<int32_t>* progress, long stallSeconds, uint64_t maxBytes) {
   CurlOutcome outcome;
   CURL* curl = curl_easy_init();
   // No handle means nothing was transferred; that is a failure, not an empty success.
@@ -125,7 +85,7 @@ CurlOutcome Transfer(plat::IPlatform& platform, const std::string& url, Transfer
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, context);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
   curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &OnDebug);
@@ -136,6 +96,8 @@ CurlOutcome Transfer(plat::IPlatform& platform, const std::string& url, Transfer
   // Below one byte per second for the whole window counts as a dead connection.
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds < 1 ? 1L : stallSeconds);
+  // A server that announces more than the caller expects is refused before the body.
+  if (maxBytes != 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
   outcome.result = curl_easy_perform(curl);
   outcome.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(outcome.result);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.httpStatus);
@@ -174,7 +136,8 @@ UpdateReason TransferFailure(const CurlOutcome& outcome, const std::string& addr
 
 template <typename Path>
 bool Download(plat::IPlatform& platform, const std::string& url, const Path& path,
-              std::atomic<int32_t>* progress, long stallSeconds, TransferReport* report) {
+              std::atomic<int32_t>* progress, long stallSeconds, TransferReport* report,
+              const TransferLimits& limits = {}) {
   const auto started = std::chrono::steady_clock::now();
   TransferReport local;
   TransferReport& r = report != nullptr ? *report : local;
@@ -193,33 +156,35 @@ bool Download(plat::IPlatform& platform, const std::string& url, const Path& pat
     return finish(false);
   }
 
-  TransferContext context;
-  context.file = &file;
-  context.buffer.reset(new char[kWriteBufferBytes]);
+  TransferSink sink(&file, limits.hasher, limits.maxBytes);
 
   CurlOutcome outcome;
   outcome.result = curl_global_init(CURL_GLOBAL_ALL);
   if (outcome.result == CURLE_OK) {
-    outcome = Transfer(platform, url, &context, progress, stallSeconds);
+    outcome = Transfer(platform, url, &sink, progress, stallSeconds, limits.maxBytes);
     curl_global_cleanup();
   } else {
     outcome.errorText = curl_easy_strerror(outcome.result);
   }
   // Whatever arrived is kept in the file, also after a failed transfer.
-  bool flushed = context.Flush();
+  bool flushed = sink.Flush();
   bool closed = file.Close();
-  if (!closed && !context.writeFailed) {
-    context.writeFailed = true;
-    context.writeError = plat::LastFileError();
-  }
+  std::error_code writeError = sink.WriteError();
+  if (!closed && !sink.WriteFailed()) writeError = plat::LastFileError();
+  const bool writeFailed = sink.WriteFailed() || !closed;
   if (progress) progress->store(10000, std::memory_order_release);
 
   r.httpStatus = outcome.httpStatus;
-  r.bytes = context.received;
+  r.bytes = sink.BodyBytes();
+  r.overLimit = sink.OverLimit() || outcome.result == CURLE_FILESIZE_EXCEEDED;
   if (outcome.redirects > 0 && !outcome.effectiveUrl.empty()) r.finalAddress = SafeAddress(outcome.effectiveUrl);
-  if (context.writeFailed) {
+  if (writeFailed) {
     // A full disk shows up as libcurl's write error; the file and the OS error say more.
-    r.reason = UpdateReason(UpdateCause::kFileWrite, PathText(path), {}, context.writeError);
+    r.reason = UpdateReason(UpdateCause::kFileWrite, PathText(path), {}, writeError);
+  } else if (r.overLimit) {
+    r.reason = UpdateReason(UpdateCause::kTransferFailed, r.address,
+                            "longer than the expected " + std::to_string(limits.maxBytes) +
+                                " bytes: the transfer was stopped");
   } else if (outcome.result != CURLE_OK) {
     r.reason = TransferFailure(outcome, r.address);
   }
@@ -236,6 +201,18 @@ bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
                     std::atomic<int32_t>* progress, TransferReport* report) {
   return Download(platform, url, path, progress, kDownloadStallSeconds, report);
+}
+
+bool DownloadToFileLimited(plat::IPlatform& platform, const std::string& url, const std::string& path,
+                           std::atomic<int32_t>* progress, long stallSeconds, const TransferLimits& limits,
+                           TransferReport* report) {
+  return Download(platform, url, path, progress, stallSeconds, report, limits);
+}
+
+bool DownloadToFileLimited(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
+                           std::atomic<int32_t>* progress, long stallSeconds, const TransferLimits& limits,
+                           TransferReport* report) {
+  return Download(platform, url, path, progress, stallSeconds, report, limits);
 }
 
 bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::string& path,

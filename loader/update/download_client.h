@@ -26,6 +26,7 @@ struct TransferReport {
   std::string finalAddress;  // where the redirects led, when they led anywhere (SafeAddress)
   long httpStatus = 0;       // status of the last answer (after redirects); 0 when none came
   uint64_t bytes = 0;        // body bytes received
+  bool overLimit = false;    // stopped because the body went past TransferLimits::maxBytes
   double seconds = 0;        // the whole call
   UpdateReason reason;     // why the call returned false; empty when it returned true
 
@@ -49,6 +50,26 @@ bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& 
 bool DownloadToFileWithStallLimit(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
                                   std::atomic<int32_t>* progress, long stallSeconds,
                                   TransferReport* report = nullptr);
+
+class BackgroundSha256;
+
+// What a transfer is held to besides the rules above.
+struct TransferLimits {
+  // 0: none. A body longer than this fails the transfer as soon as the excess arrives (and a
+  // server that announces a longer one is refused before the body); the report then says
+  // overLimit, its reason names the limit.
+  uint64_t maxBytes = 0;
+  // Receives every body byte, in order, as it is written to the file (may be null).
+  BackgroundSha256* hasher = nullptr;
+};
+
+// DownloadToFileWithStallLimit held to limits.
+bool DownloadToFileLimited(plat::IPlatform& platform, const std::string& url, const std::string& path,
+                           std::atomic<int32_t>* progress, long stallSeconds, const TransferLimits& limits,
+                           TransferReport* report);
+bool DownloadToFileLimited(plat::IPlatform& platform, const std::string& url, const std::u16string& path,
+                           std::atomic<int32_t>* progress, long stallSeconds, const TransferLimits& limits,
+                           TransferReport* report);
 
 // Expands a package address format with the version code: only "%%" and integer conversions
 // (d, i, u, o, x, X with flags, width, precision and a length modifier: hh, h, l, ll, j, z, t,

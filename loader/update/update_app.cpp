@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "common/debug_trace.h"
 #include "common/program_version.h"
@@ -10,8 +11,13 @@
 #include "loader/install/settings.h"
 #include "loader/update/download_client.h"
 #include "loader/update/download_folder.h"
+#include "loader/update/manifest_signature.h"
+#include "loader/update/manifest_trust.h"
 #include "loader/update/package_archive.h"
+#include "loader/update/package_download.h"
 #include "loader/update/package_extractor.h"
+#include "loader/update/signed_at_store.h"
+#include "loader/update/signed_manifest.h"
 #include "loader/update/token_check.h"
 #include "loader/update/version_manifest.h"
 
@@ -61,6 +67,38 @@ class RunFiles {
                 TransferReport* report) {
     return useW_ ? DownloadToFileWithStallLimit(platform_, url, target.w, progress, stallSeconds, report)
                  : DownloadToFileWithStallLimit(platform_, url, target.a, progress, stallSeconds, report);
+  }
+
+  bool DownloadLimited(const std::string& url, const PathPair& target, long stallSeconds, const TransferLimits& limits,
+                       TransferReport* report) {
+    return useW_ ? DownloadToFileLimited(platform_, url, target.w, nullptr, stallSeconds, limits, report)
+                 : DownloadToFileLimited(platform_, url, target.a, nullptr, stallSeconds, limits, report);
+  }
+
+  // A package with a size or SHA-256 in the manifest is held to them (*failed names the check
+  // that the file did not pass); without either it is the plain transfer.
+  bool DownloadPackage(const std::string& url, const PathPair& target, std::atomic<int32_t>* progress,
+                       long stallSeconds, const PackageExpectation& expected, TransferReport* report,
+                       TrustCheck* failed, UpdateReason* refused) {
+    if (!expected.Any()) {
+      const bool ok = Download(url, target, progress, stallSeconds, report);
+      *refused = report->reason;
+      return ok;
+    }
+    PackageTransfer transfer = useW_ ? DownloadCheckedPackage(platform_, url, target.w, progress, expected, stallSeconds)
+                                     : DownloadCheckedPackage(platform_, url, target.a, progress, expected, stallSeconds);
+    *report = transfer.report;
+    *failed = transfer.failed;
+    *refused = std::move(transfer.reason);
+    return transfer.Ok();
+  }
+
+  void ReadAll(const PathPair& path, std::string* bytes) {
+    if (useW_) {
+      ReadVersionManifestFile(platform_, path.w, bytes);
+    } else {
+      ReadVersionManifestFile(platform_, path.a, bytes);
+    }
   }
 
   uint32_t Parse(const PathPair& manifestPath, VersionManifest* details, UpdateReason* why) {
@@ -130,6 +168,56 @@ const char* PackageFormatKey(PackageKind kind) {
   return "package_url_format";
 }
 
+// Fetches version.xml.sig beside the manifest (same transfer rules), checks the signature and
+// the manifest's freshness, and remembers its <signedAt> once believed. The signature file is
+// deleted again whatever the outcome. *why receives the reason of a failed check.
+TrustCheck CheckServerManifest(plat::IPlatform& platform, RunFiles& files, bool useW, long stallSeconds,
+                               const std::string& versionUrl, const PathPair& downloadDir,
+                               const std::string& manifestBytes, const std::vector<UpdateKey>& keys,
+                               ManifestTrust* trust, UpdateReason* why) {
+  const PathPair signaturePath = Append(downloadDir, "version.xml.sig", useW);
+  files.Delete(signaturePath);
+  SignatureFile signature;
+  TransferLimits limits;
+  limits.maxBytes = kMaxSignatureFileBytes;
+  TransferReport transfer;
+  signature.fetched = files.DownloadLimited(SignatureUrl(versionUrl), signaturePath, stallSeconds, limits, &transfer);
+  signature.tooLarge = transfer.overLimit;
+  if (signature.fetched) files.ReadAll(signaturePath, &signature.bytes);
+  files.Delete(signaturePath);
+
+  const uint64_t newest = LoadNewestSignedAt(platform);
+  const auto clock = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  const uint64_t now = clock < 0 ? 0 : static_cast<uint64_t>(clock);
+  const TrustCheck failed = CheckSignedManifest(manifestBytes, signature, keys, now, newest, trust);
+  switch (failed) {
+    case TrustCheck::None:
+      // Remembered once believed, so that no older manifest is believed again on this machine.
+      if (*trust->signedAt > newest && !StoreNewestSignedAt(platform, *trust->signedAt)) {
+        DebugTrace(platform, "UpdateApp signedAt %llu not stored", static_cast<unsigned long long>(*trust->signedAt));
+      }
+      break;
+    case TrustCheck::SignatureFetch:
+    case TrustCheck::SignatureMalformed:
+    case TrustCheck::SignatureWrong: {
+      *why = UpdateReason(UpdateCause::kSignatureInvalid, transfer.address, TrustCheckText(failed));
+      if (!signature.fetched && transfer.reason.failed()) why->AddDetail(transfer.reason.Text());
+      if (transfer.ErrorStatus()) why->AddDetail("HTTP " + std::to_string(transfer.httpStatus));
+      break;
+    }
+    default: {
+      std::string dates = TrustCheckText(failed);
+      if (trust->signedAt) dates += "; signedAt " + std::to_string(*trust->signedAt);
+      if (trust->expiresAt) dates += ", expiresAt " + std::to_string(*trust->expiresAt);
+      dates += "; now " + std::to_string(now) + ", newest accepted signedAt " + std::to_string(newest);
+      *why = UpdateReason(UpdateCause::kManifestStale, SafeAddress(versionUrl), dates);
+      break;
+    }
+  }
+  return failed;
+}
+
 std::string Versions(uint32_t target, uint32_t installed, uint32_t testInstalled) {
   return "server R=" + std::to_string(target) + ", installed L=" + std::to_string(installed) +
          ", test T=" + std::to_string(testInstalled);
@@ -177,6 +265,7 @@ bool UpdateApp::Start() {
   m_nExtractProgress.store(0, std::memory_order_release);
   m_bTestOffered.store(false, std::memory_order_release);
   m_nTestAnswer.store(0, std::memory_order_release);
+  failedCheck_ = TrustCheck::None;
   // A finished earlier run left 10000 here; kept, it would make the new run look finished (with
   // result 0) before it has done anything.
   m_nProgress.store(0, std::memory_order_release);
@@ -231,6 +320,14 @@ void UpdateApp::Finish(int32_t progress, int32_t code) {
   m_nProgress.store(progress, std::memory_order_release);
 }
 
+void UpdateApp::EndRunFailedCheck(int32_t code, TrustCheck check, UpdateReason reason) {
+  if (check != TrustCheck::None) {
+    DebugTrace(platform_, "UpdateApp check failed: %s", TrustCheckText(check));
+    failedCheck_ = check;
+  }
+  EndRun(code, std::move(reason));
+}
+
 void UpdateApp::EndRun(int32_t code, UpdateReason reason) {
   m_reason = std::move(reason);
   log_.End(code, m_reason);
@@ -274,6 +371,7 @@ void UpdateApp::Run() {
   const std::string fullFormat = ReadSettingA(platform_, kSettingsSection, "package_url_format", "");
   const std::string incFormat = ReadSettingA(platform_, kSettingsSection, "package_inc_url_format", "");
   const std::string testFormat = ReadSettingA(platform_, kSettingsSection, "package_test_url_format", "");
+  const std::string updateKey = ReadSettingA(platform_, kSettingsSection, "update_key", "");
 
   RunFiles files(platform_, useW);
   log_.Line("settings", settingsName_.empty() ? PathText(SettingsFilePathA(platform_)) : settingsName_);
@@ -292,6 +390,16 @@ void UpdateApp::Run() {
                                                   "not 10 hexadecimal digits")
                                          .At(UpdateStep::kSettings));
   }
+  // A loader its operator meant to protect never runs unprotected on a mistyped key.
+  std::vector<UpdateKey> keys;
+  if (ParseUpdateKeys(updateKey, &keys) == KeySetting::Invalid) {
+    return EndRunFailedCheck(UPDATE_ERR_CONFIG, TrustCheck::KeySetting,
+                             UpdateReason(UpdateCause::kSettingInvalid, "update_key",
+                                          TrustCheckText(TrustCheck::KeySetting))
+                                 .At(UpdateStep::kSettings));
+  }
+  const bool signedRun = !keys.empty();
+  if (signedRun) log_.Line("update_key", std::to_string(keys.size()) + " key(s): signed manifests only");
   std::string runningGame;
   if (IsGameRunning(platform_, &runningGame)) {
     return EndRun(UPDATE_ERR_GAME_RUNNING,
@@ -316,10 +424,30 @@ void UpdateApp::Run() {
     return EndRun(UPDATE_ERR_VERSION, std::move(manifestTransfer.reason.At(UpdateStep::kManifest)));
   }
 
+  std::string manifestBytes;
+  files.ReadAll(serverManifest, &manifestBytes);
+  ManifestTrust trust;
+  if (signedRun) {
+    UpdateReason why;
+    const TrustCheck failed = CheckServerManifest(platform_, files, useW, stallSeconds_, versionUrl, downloadDir,
+                                                  manifestBytes, keys, &trust, &why);
+    if (failed != TrustCheck::None) {
+      files.Delete(serverManifest);
+      return EndRunFailedCheck(UPDATE_ERR_VERSION, failed, std::move(why.At(UpdateStep::kSignature)));
+    }
+    log_.Line("signature", "verified; signedAt " + std::to_string(*trust.signedAt) +
+                               (trust.expiresAt ? ", expiresAt " + std::to_string(*trust.expiresAt) : ""));
+  } else {
+    // Unsigned, the sizes and digests a manifest may carry still catch a corrupt transfer.
+    trust = ReadManifestTrust(manifestBytes);
+  }
+
   VersionManifest server;
   UpdateReason serverWhy;
   UpdateReason installedWhy;
-  uint32_t target = files.Parse(serverManifest, &server, &serverWhy);
+  // A signed run reads the very bytes whose signature it checked.
+  uint32_t target = signedRun ? ParseVersionManifestBytes(manifestBytes, &server, &serverWhy)
+                              : files.Parse(serverManifest, &server, &serverWhy);
   uint32_t installed = files.Parse(installedManifest, nullptr, &installedWhy);
   const uint32_t testInstalled = files.Parse(testManifest, nullptr, nullptr);
   log_.Line("versions", Versions(target, installed, testInstalled));
@@ -400,12 +528,23 @@ void UpdateApp::Run() {
     return EndRun(UPDATE_ERR_PACKAGE,
                   UpdateReason(UpdateCause::kAddressInvalid, PackageFormatKey(kind), detail).At(UpdateStep::kPackage));
   }
+  // A signed run takes only a package whose size and SHA-256 the signature covers.
+  const PackageExpectation& expected = trust.For(kind);
+  if (signedRun && !expected.Complete()) {
+    return EndRunFailedCheck(UPDATE_ERR_PACKAGE, TrustCheck::PackageDigestMissing,
+                             UpdateReason(UpdateCause::kPackageMismatch, SafeAddress(packageUrl),
+                                          TrustCheckText(TrustCheck::PackageDigestMissing))
+                                 .At(UpdateStep::kPackage));
+  }
   TransferReport packageTransfer;
-  const bool packageFetched = files.Download(packageUrl, archive, &m_nPackageProgress, stallSeconds_, &packageTransfer);
+  TrustCheck packageCheck = TrustCheck::None;
+  UpdateReason packageRefused;
+  const bool packageFetched = files.DownloadPackage(packageUrl, archive, &m_nPackageProgress, stallSeconds_, expected,
+                                                    &packageTransfer, &packageCheck, &packageRefused);
   log_.Transfer(packageTransfer);
   if (!packageFetched) {
     files.Delete(archive);
-    return EndRun(UPDATE_ERR_PACKAGE, std::move(packageTransfer.reason.At(UpdateStep::kPackage)));
+    return EndRunFailedCheck(UPDATE_ERR_PACKAGE, packageCheck, std::move(packageRefused.At(UpdateStep::kPackage)));
   }
   const uint64_t archiveSize = files.Size(archive);
   if (archiveSize < kMinPackageBytes) {

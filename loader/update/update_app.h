@@ -24,6 +24,7 @@
 #include "common/update_status.h"
 #include "loader/install/install_directory.h"
 #include "loader/update/run_log.h"
+#include "loader/update/trust_check.h"
 #include "platform/platform.h"
 
 class UpdateApp {
@@ -49,6 +50,11 @@ class UpdateApp {
   // Why the run failed; empty after a successful one. Read only after GetProgress() returned
   // 10000 (the worker writes it before it publishes the result).
   const UpdateReason& GetReason() const { return m_reason; }
+  // Which check of a trusted update (update_key, the manifest's signature and freshness, the
+  // package's size and SHA-256) ended the run; None when none did. The reason says the same in
+  // words (kSettingInvalid, kSignatureInvalid, kManifestStale, kPackageMismatch). Read as the
+  // reason is.
+  TrustCheck FailedCheck() const { return failedCheck_; }
 
   // Before Start, from the thread that owns the object:
   // observer sees every line of the run's log block on the worker thread (vorbek-update
@@ -86,6 +92,9 @@ class UpdateApp {
   void Finish(int32_t progress, int32_t code);
   // Worker thread: records the reason, ends the log block, then Finish with progress 10000.
   void EndRun(int32_t code, UpdateReason reason);
+  // EndRun after a failed check of a trusted update: also traces the check and keeps it for
+  // FailedCheck.
+  void EndRunFailedCheck(int32_t code, TrustCheck check, UpdateReason reason);
   // Worker thread: the reason for empty required settings.
   UpdateReason SettingsReason(bool versionUrlEmpty, bool packageFormatEmpty);
   // Worker thread: offers the test version and polls for the answer every 100 ms, without a time
@@ -95,6 +104,7 @@ class UpdateApp {
   plat::IPlatform& platform_;
   // Written by the worker before Finish, read by the owner after it.
   UpdateReason m_reason;
+  TrustCheck failedCheck_ = TrustCheck::None;
   RunLog log_;
   UpdateReason installFallback_;  // from the install directory selection
   std::string settingsName_;      // empty: setting.ini beside the module

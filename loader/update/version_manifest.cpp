@@ -7,8 +7,10 @@
 #include <locale.h>
 
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "loader/update/version_manifest.h"
 #include "loader/update/version_text.h"
@@ -130,12 +132,26 @@ uint32_t ParseFile(plat::IPlatform& platform, const Path& path, VersionManifest*
   return code;
 }
 
-}  // namespace
+// The whole file as the reader loads it; false (bytes empty) when it cannot be opened or read,
+// or is larger than a manifest can be.
+template <typename Path>
+bool ReadFile(plat::IPlatform& platform, const Path& path, std::string* bytes) {
+  bytes->clear();
+  plat::File file = platform.OpenFile(path, plat::OpenMode::Read);
+  if (!file.IsOpen()) return false;
+  const bool read = ReadWholeFile(file, bytes);
+  file.Close();  // read-only handle: nothing to lose on a failed close
+  if (!read) bytes->clear();
+  return read;
+}
 
-uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest, UpdateReason* why) {
-  if (manifest) *manifest = VersionManifest{};
-  if (why) *why = UpdateReason();
-  if (bytes.size() > kMaxManifestBytes) return Unusable(why, "larger than 1 MiB");
+// Loads bytes as TinyXML would load the file and finds update/package; null (and *why, when
+// given) when the bytes are too large, nested too deep, not a document, or lack either element.
+const TiXmlElement* LoadPackageElement(const std::string& bytes, TiXmlDocument* document, UpdateReason* why) {
+  if (bytes.size() > kMaxManifestBytes) {
+    Unusable(why, "larger than 1 MiB");
+    return nullptr;
+  }
   std::string text = NormaliseLineEnds(bytes);
 
   // In UTF-8 mode TinyXML steps over a whole multi-byte sequence from its lead byte without
@@ -147,21 +163,39 @@ uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* ma
 
   CLocaleScope cLocale;
   if (DeepestXmlNesting(text.c_str(), kMaxNesting) > kMaxNesting) {
-    return Unusable(why, "elements nested more than " + std::to_string(kMaxNesting) + " deep");
+    Unusable(why, "elements nested more than " + std::to_string(kMaxNesting) + " deep");
+    return nullptr;
   }
 
   KeepWhiteSpace();
-  TiXmlDocument document;
-  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (document.Error()) {
-    return Unusable(why, std::string("not XML: ") + document.ErrorDesc() + " at line " +
-                             std::to_string(document.ErrorRow()) + ", column " + std::to_string(document.ErrorCol()));
+  document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (document->Error()) {
+    Unusable(why, std::string("not XML: ") + document->ErrorDesc() + " at line " +
+                      std::to_string(document->ErrorRow()) + ", column " + std::to_string(document->ErrorCol()));
+    return nullptr;
   }
 
-  const TiXmlElement* update = document.FirstChildElement("update");
-  if (!update) return Unusable(why, "no <update> element");
+  const TiXmlElement* update = document->FirstChildElement("update");
+  if (!update) {
+    Unusable(why, "no <update> element");
+    return nullptr;
+  }
   const TiXmlElement* package = update->FirstChildElement("package");
-  if (!package) return Unusable(why, "no <package> element in <update>");
+  if (!package) {
+    Unusable(why, "no <package> element in <update>");
+    return nullptr;
+  }
+  return package;
+}
+
+}  // namespace
+
+uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest, UpdateReason* why) {
+  if (manifest) *manifest = VersionManifest{};
+  if (why) *why = UpdateReason();
+  TiXmlDocument document;
+  const TiXmlElement* package = LoadPackageElement(bytes, &document, why);
+  if (!package) return 0;
   const char* codeText = ChildText(package, "bundleVersionCode");
   if (!codeText) return Unusable(why, "no text in <bundleVersionCode>");
   uint32_t code = VersionCodeFromText(codeText);
@@ -181,6 +215,26 @@ uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* ma
     }
   }
   return code;
+}
+
+bool ReadPackageChildTexts(const std::string& bytes, const std::vector<std::string>& names,
+                           std::map<std::string, std::string>* texts) {
+  texts->clear();
+  TiXmlDocument document;
+  const TiXmlElement* package = LoadPackageElement(bytes, &document, nullptr);
+  if (!package) return false;
+  for (const std::string& name : names) {
+    if (const char* text = ChildText(package, name.c_str())) (*texts)[name] = text;
+  }
+  return true;
+}
+
+bool ReadVersionManifestFile(plat::IPlatform& platform, const std::string& path, std::string* bytes) {
+  return ReadFile(platform, path, bytes);
+}
+
+bool ReadVersionManifestFile(plat::IPlatform& platform, const std::u16string& path, std::string* bytes) {
+  return ReadFile(platform, path, bytes);
 }
 
 uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::string& path,

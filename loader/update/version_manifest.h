@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/update_reason.h"
 #include "platform/platform.h"
@@ -31,6 +33,18 @@ uint32_t ParseVersionManifest(plat::IPlatform& platform, const std::u16string& p
 // The same over bytes already in memory (the file readers use it); the reason has no subject.
 uint32_t ParseVersionManifestBytes(const std::string& bytes, VersionManifest* manifest,
                                    UpdateReason* why = nullptr);
+
+// The whole file as the readers above load it (at most 1 MiB); false and empty bytes when it
+// cannot be opened or read, or is larger.
+bool ReadVersionManifestFile(plat::IPlatform& platform, const std::string& path, std::string* bytes);
+bool ReadVersionManifestFile(plat::IPlatform& platform, const std::u16string& path, std::string* bytes);
+
+// The texts of the named children of update/package, by the readers' rules (the first element
+// of each name; its text only when its first child node is a text node, unchanged). Absent or
+// empty elements are left out of *texts. False when the bytes are no usable document (no
+// update/package), with *texts empty.
+bool ReadPackageChildTexts(const std::string& bytes, const std::vector<std::string>& names,
+                           std::map<std::string, std::string>* texts);
 
 // Test offer rule: R >= L and (M.testVersionCode > R or (T > R and T > M.testStopVersionCode)).
 bool ShouldOfferTest(uint32_t R, uint32_t L, uint32_t T, const VersionManifest& M);

@@ -86,6 +86,17 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
       }, res);
       return;
     }
+    if (r.endless) {
+      auto body = std::make_shared<std::string>(r.body.empty() ? std::string(1, '\0') : r.body);
+      res.set_chunked_content_provider(r.contentType, [body](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kEndlessCapBytes) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body->data(), body->size());
+      });
+      return;
+    }
     bool plain = !r.chunked && !r.dropAfter && !r.beforePiece;
     if (plain) {
       res.set_content(r.body, r.contentType);

@@ -47,10 +47,15 @@ class TestHttpServer {
     // Close the connection after this many body bytes (the announced length, if any, is the
     // full one), so the client sees the body end early.
     std::optional<size_t> dropAfter;
+    // Without Content-Length, chunked, `body` repeated without end: the server stops only when
+    // the client goes away (or after kEndlessCapBytes, so that a test cannot hang on it).
+    bool endless = false;
     // Called on the server thread before each piece with the number of body bytes already
     // written; a test can wait there for the client to have seen them.
     std::function<void(size_t sent)> beforePiece;
   };
+
+  static constexpr size_t kEndlessCapBytes = size_t{4} << 30;
 
   struct LoggedRequest {
     std::string method;

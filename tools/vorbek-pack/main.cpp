@@ -10,6 +10,7 @@
 #include "tools/cli/option_parser.h"
 #include "tools/vorbek-pack/pack_cli.h"
 #include "tools/vorbek-pack/pack_command.h"
+#include "tools/vorbek-pack/sign_commands.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ int Pack(const std::vector<std::string>& args, const PackConsole& console) {
 
 const Command kCommands[] = {
     {"pack", &Pack},
+    {"keygen", &RunKeygenCommand},
+    {"verify", &RunVerifyCommand},
 };
 
 }  // namespace

@@ -30,6 +30,10 @@ const std::vector<OptionDef>& PackOptionDefs() {
       O::Value("--base-url", "URL",
                "the folder's address, for the setting.ini lines of the summary (http or\n"
                "https; blanks and other characters are percent-encoded)"),
+      O::Value("--sign-key", "FILE",
+               "sign version.xml with this Ed25519 key (from vorbek-pack keygen): package\n"
+               "sizes and SHA-256 and <signedAt> go into it, version.xml.sig beside it"),
+      O::Number("--valid-days", "N", "with --sign-key: the manifest expires N days after signing", 1, 36500),
       O::Flag("--allow-downgrade", "accept a version (or test version) below the one the folder serves"),
       O::Flag("--dry-run", "every check and the summary; nothing is written or removed"),
       O::Flag("--json", "print the summary as one JSON document"),
@@ -40,6 +44,8 @@ const std::vector<OptionDef>& PackOptionDefs() {
 
 std::string PackUsage() {
   return "usage: vorbek-pack [pack] --build DIR --release N --out DIR [options]\n"
+         "       vorbek-pack keygen --out DIR\n"
+         "       vorbek-pack verify DIR --key BASE64[,BASE64...] [options]\n"
 
          "Writes an update server folder: version.xml and the packages of a game build.\n" +
          OptionsHelp(PackOptionDefs()) +
@@ -82,6 +88,8 @@ ParseOutcome ParsePackArgs(const std::vector<std::string>& args, PackCommandLine
     }
     o.tokenKeyGiven = true;
   }
+  o.signKeyFile = parsed.Text("--sign-key");
+  o.validDays = static_cast<int32_t>(parsed.Number("--valid-days"));
   o.allowDowngrade = parsed.Has("--allow-downgrade");
   o.dryRun = parsed.Has("--dry-run");
   result.json = parsed.Has("--json");

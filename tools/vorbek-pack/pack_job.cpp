@@ -11,6 +11,7 @@
 #include "loader/update/download_client.h"
 #include "tools/vorbek-pack/base_url.h"
 #include "tools/vorbek-pack/build_tree.h"
+#include "tools/vorbek-pack/manifest_signing.h"
 #include "tools/vorbek-pack/package_writer.h"
 #include "tools/vorbek-pack/sha256.h"
 
@@ -413,11 +414,61 @@ bool MakeSettingLines(const PackOptions& o, const Formats& names, PackResult* r,
 
 // The server manifest of the release, composed once the packages are known (written, or in a
 // dry run counted): what it says about them comes from their PackageInfo.
-std::string ComposeManifest(const PackOptions& o, const PackResult& r) {
+// trustElements: the signed release's sizes, digests and times (empty when unsigned).
+std::string ComposeManifest(const PackOptions& o, const PackResult& r, const std::string& trustElements = "") {
   return ServerManifestXml(
       static_cast<uint32_t>(o.versionCode), r.hasInc ? static_cast<uint32_t>(o.versionCode) : 0,
       static_cast<uint32_t>(o.testVersionCode), static_cast<uint32_t>(o.testStopVersionCode),
-      o.bundleCheck, r.bundleToken);
+      o.bundleCheck, r.bundleToken, trustElements);
+}
+
+// The signing key, loaded and checked before anything is written. The key must lie neither in
+// the server folder (it would be published) nor in a build (it would be packed).
+bool LoadKeyForPacking(const PackOptions& o, SigningKey* key, std::string* error) {
+  if (o.signKeyFile.empty()) {
+    if (o.validDays != 0) {
+      *error = "--valid-days needs --sign-key";
+      return false;
+    }
+    return true;
+  }
+  if (o.validDays < 0 || o.validDays > kMaxValidDays) {
+    *error = "--valid-days needs a number from 1 to " + std::to_string(kMaxValidDays);
+    return false;
+  }
+  const std::string keyPath = Canonical(o.signKeyFile);
+  for (const std::string* dir : {&o.outDir, &o.buildDir, &o.prevBuildDir, &o.testBuildDir}) {
+    if (!dir->empty() && IsInside(keyPath, Canonical(*dir))) {
+      *error = "the signing key must not lie inside " + *dir + " (it would be published or packed)";
+      return false;
+    }
+  }
+  *key = SigningKey::Load(o.signKeyFile, error);
+  return key->ok();
+}
+
+// Signs the release (version.xml.sig first, then the manifest, so the folder never serves a
+// manifest whose signature is still the old one for longer than the two renames), or, unsigned,
+// removes an earlier release's signature, which would only ever fail.
+bool PublishManifest(const PackOptions& o, const SigningKey& key, PackResult* r, std::string* error) {
+  const std::string signaturePath = o.outDir + "/" + kSignatureFileName;
+  std::string trustElements;
+  if (key.ok() && !PrepareTrustElements(o.validDays, r, &trustElements, error)) return false;
+  r->manifestXml = ComposeManifest(o, *r, trustElements);
+  std::error_code ec;
+  if (key.ok()) {
+    const std::string signature = SignatureFileText(key, r->manifestXml);
+    if (signature.empty()) {
+      *error = "the manifest could not be signed";
+      return false;
+    }
+    if (!WriteTextFile(signaturePath, signature, error)) return false;
+  } else if (fs::exists(signaturePath, ec)) {
+    fs::remove(signaturePath, ec);
+    r->warnings.push_back(std::string("removed the ") + kSignatureFileName +
+                          " of an earlier release: this manifest is not signed");
+  }
+  return WriteTextFile(o.outDir + "/version.xml", r->manifestXml, error);
 }
 
 bool Cancelled(const PackControl* control) {
@@ -463,7 +514,8 @@ bool ExpandPackageName(const std::string& format, int32_t versionCode, std::stri
 
 std::string ServerManifestXml(uint32_t bundleVersionCode, uint32_t incVersionCode,
                               uint32_t testVersionCode, uint32_t testStopVersionCode,
-                              bool bundleCheck, const std::string& bundleToken) {
+                              bool bundleCheck, const std::string& bundleToken,
+                              const std::string& extraElements) {
   std::ostringstream x;
   x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     << "<update>\n"
@@ -474,6 +526,7 @@ std::string ServerManifestXml(uint32_t bundleVersionCode, uint32_t incVersionCod
     << "    <testStopVersionCode>" << testStopVersionCode << "</testStopVersionCode>\n"
     << "    <buldleCheck>" << (bundleCheck ? "true" : "false") << "</buldleCheck>\n"
     << "    <buldleTok>" << bundleToken << "</buldleTok>\n"
+    << extraElements
     << "  </package>\n"
     << "</update>\n";
   return x.str();
@@ -486,6 +539,13 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
   Formats names;
   if (!CheckOptions(o, &names, error)) return false;
   if (!MakeSettingLines(o, names, r, error)) return false;
+  SigningKey key;
+  if (!LoadKeyForPacking(o, &key, error)) return false;
+  if (key.ok()) {
+    r->manifestSigned = true;
+    r->updateKey = key.PublicKeyBase64();
+    r->settings.push_back({"update_key", r->updateKey, ""});
+  }
   r->previous = ReadPreviousRelease(o.outDir);
   if (!CheckAgainstPrevious(o, r, error)) return false;
   if (r->previous.exists && !r->previous.usable) {
@@ -645,6 +705,5 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
 
   // The manifest goes last: until it is replaced, players keep getting the previous release.
   SetPhase(control, PackPhase::Finishing, 0);
-  r->manifestXml = ComposeManifest(o, *r);
-  return WriteTextFile(o.outDir + "/version.xml", r->manifestXml, error);
+  return PublishManifest(o, key, r, error);
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct PackOptions {
   std::string baseUrl;                  // address of the server folder, for the setting lines
   bool dryRun = false;                  // every check and the summary; nothing written or removed
   bool allowDowngrade = false;          // accept a version below the one the folder serves
+  std::string signKeyFile;              // Ed25519 PEM key: sign the manifest; empty: unsigned
+  int32_t validDays = 0;                // with a key: <expiresAt> this many days on; 0: none
 };
 
 // One package of the release. Filled in one place (the job) for the summary, the JSON summary
@@ -79,6 +82,10 @@ struct PackResult {
   std::vector<std::string> partFilesRemoved;  // leftovers of an interrupted run (dry run: found)
   std::vector<SettingLine> settings;
   std::vector<std::string> warnings;
+  bool manifestSigned = false;       // version.xml.sig was (or, in a dry run, would be) written
+  uint64_t signedAt = 0;             // UTC seconds, when written
+  std::optional<uint64_t> expiresAt;
+  std::string updateKey;             // the public key's base64: the loaders' update_key
 };
 
 enum class PackPhase { Checking, Reading, Packing, Finishing };
@@ -101,10 +108,11 @@ struct PackControl {
 bool RunPackJob(plat::IPlatform& platform, const PackOptions& options, PackResult* result,
                 std::string* error, PackControl* control = nullptr);
 
-// The server's version.xml text.
+// The server's version.xml text; extraElements (whole lines) go last inside <package>.
 std::string ServerManifestXml(uint32_t bundleVersionCode, uint32_t incVersionCode,
                               uint32_t testVersionCode, uint32_t testStopVersionCode,
-                              bool bundleCheck, const std::string& bundleToken);
+                              bool bundleCheck, const std::string& bundleToken,
+                              const std::string& extraElements = "");
 
 // Expands a package name format with a version code and checks that the result is a relative
 // path inside the server folder ("/"-separated, no empty, "." or ".." component, no "\").

@@ -72,6 +72,15 @@ std::string FormatSummary(const PackOptions& o, const PackResult& r) {
     }
     if (p->kind == PackageKind::Test) s << "    test build token: " << r.testBundleToken << "\n";
   }
+  if (r.manifestSigned) {
+    if (o.dryRun) {
+      s << "  signed: the key loads; a real run writes version.xml.sig\n";
+    } else {
+      s << "  signed: version.xml.sig, signedAt " << r.signedAt;
+      if (r.expiresAt) s << ", expiresAt " << *r.expiresAt;
+      s << "\n";
+    }
+  }
   if (!r.partFilesRemoved.empty()) {
     s << (o.dryRun ? "partial files of an interrupted run (a real run removes them):\n"
                    : "removed partial files of an interrupted run:\n");
@@ -133,6 +142,14 @@ std::string FormatJsonSummary(const PackOptions& o, const PackResult& r) {
                         {"removedFiles", r.removed}};
   } else {
     j["incremental"] = nullptr;
+  }
+  if (r.manifestSigned) {
+    j["signature"] = {{"file", "version.xml.sig"},
+                      {"updateKey", r.updateKey},
+                      {"signedAt", o.dryRun ? Json(nullptr) : Json(r.signedAt)},
+                      {"expiresAt", r.expiresAt ? Json(*r.expiresAt) : Json(nullptr)}};
+  } else {
+    j["signature"] = nullptr;
   }
   j["partFilesRemoved"] = r.partFilesRemoved;
   Json lines = Json::array({"[vorbek]"});

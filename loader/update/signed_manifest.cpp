@@ -1,0 +1,15 @@
+#include "loader/update/signed_manifest.h"
+
+TrustCheck CheckSignedManifest(const std::string& manifestBytes, const SignatureFile& signature,
+                               const std::vector<UpdateKey>& keys, uint64_t now, uint64_t newestAccepted,
+                               ManifestTrust* trust) {
+  *trust = ReadManifestTrust(manifestBytes);
+  if (signature.tooLarge) return TrustCheck::SignatureMalformed;
+  if (!signature.fetched) return TrustCheck::SignatureFetch;
+  switch (VerifyManifestSignature(manifestBytes, signature.bytes, keys)) {
+    case SignatureVerdict::Malformed: return TrustCheck::SignatureMalformed;
+    case SignatureVerdict::Wrong: return TrustCheck::SignatureWrong;
+    case SignatureVerdict::Valid: break;
+  }
+  return CheckManifestFreshness(*trust, now, newestAccepted);
+}
