@@ -25,6 +25,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/record_args.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_signer.h"
 #include "tools/vorbek-update/options.h"
 #include "tools/vorbek-update/status_message.h"
 
@@ -352,6 +353,58 @@ TEST(VorbekUpdateLog, FailedRunSaysWhyAndKeepsSecretsOut) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("update log: " + temp.Sub("appdata/vorbekLoader/update.log") + "\n"), std::string::npos)
       << help.out;
+}
+
+// With update_key set, a failed check of the trusted update is named in the reason line, after
+// the loader's message and before the status line.
+TEST(VorbekUpdateChecks, NamesTheCheckThatFailed) {
+  TempDir temp;
+  TestHttpServer server;
+  ASSERT_TRUE(server.ok());
+  plat::PosixPlatform machine(plat::MachineConfig::FromEnvironment());
+  ASSERT_TRUE(WriteHostFile(temp.Sub("games/.keep"), ""));
+  ASSERT_TRUE(WriteHostFile(temp.Sub("data/.keep"), ""));
+  TestSigner publisher, stranger;
+  const std::string settings = temp.Sub("ops/custom.ini");
+  const std::string manifest = "<update><package><bundleVersionCode>5</bundleVersionCode><signedAt>1</signedAt>"
+                               "</package></update>";
+  server.SetBody("/version.xml", manifest);
+  server.SetBody("/full/5.7z", Package(5));
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string signature;
+    std::string lastLines;  // the end of stdout ("PORT": the server's port)
+  } cases[] = {
+      {"another key's signature", publisher.PublicKeyBase64(), stranger.SignatureFile(manifest),
+       "网络不稳定，无法连上服务器，请您重试或退出再次登录后重试。谢谢！\n"
+       "reason: signature: the signature does not verify: http://127.0.0.1:PORT/version.xml.sig (version.xml.sig "
+       "does not verify with update_key (manifest changed or another key))\nstatus -10000\n"},
+      {"no digest for the package", publisher.PublicKeyBase64(), publisher.SignatureFile(manifest),
+       "网络不稳定，无法获取安装包，请您重试或退出再次登录后重试。谢谢！\n"
+       "reason: package: the package is not the one the manifest names: http://127.0.0.1:PORT/full/5.7z (the signed "
+       "manifest gives no size and SHA-256 for the chosen package)\nstatus -10001\n"},
+      {"bad key", "abc", "",
+       "安装配置出错，请您删除游戏后再打开。谢谢！\nreason: settings: a setting has an unusable value: update_key "
+       "(update_key is not a list of one to four base64 Ed25519 public keys)\nstatus -10003\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteHostFile(settings, "[vorbek]\napp_path=" + machine.FromHostPathA(temp.Sub("games")) +
+                                            "\\\nversion_url=" + server.Url("/version.xml") +
+                                            "\npackage_url_format=" + server.Url("/full/%d.7z") +
+                                            "\nupdate_key=" + c.keys + "\n"));
+    server.SetBody("/version.xml.sig", c.signature);
+    ASSERT_TRUE(WaitUntilNoGameListed(machine));
+    const ProgramRun run = RunProgram({VORBEK_UPDATE_PATH, "--settings", settings},
+                                      {"VORBEK_TRACE=0", "XDG_DATA_HOME=" + temp.Sub("data")}, temp.Sub("stderr"));
+    EXPECT_EQ(run.exitCode, 1) << c.name;
+    std::string expected = c.lastLines;
+    if (const size_t at = expected.find("PORT"); at != std::string::npos) {
+      expected.replace(at, 4, std::to_string(server.port()));
+    }
+    ASSERT_GE(run.out.size(), expected.size()) << c.name << "\n" << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - expected.size()), expected) << c.name << "\n" << run.out;
+  }
 }
 
 TEST(VorbekUpdateOptions, ParsesTheCommandLine) {
