@@ -78,9 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ManifestTrust trust, again;
   const TrustCheck first = CheckSignedManifest(manifest, signature, key.keys, now, 1000, &trust);
   FUZZ_CHECK(CheckSignedManifest(manifest, signature, key.keys, now, 1000, &again) == first);
-  CheckDigest(trust.full);
-  CheckDigest(trust.inc);
-  CheckDigest(trust.test);
+  const ManifestTrust read = ReadManifestTrust(manifest);
+  CheckDigest(read.full);
+  CheckDigest(read.inc);
+  CheckDigest(read.test);
+  if (first == TrustCheck::SignatureMalformed || first == TrustCheck::SignatureWrong) {
+    // Nothing of a manifest whose signature failed is read.
+    FUZZ_CHECK(!trust.signedAt && !trust.expiresAtGiven && !trust.full.Any());
+  }
   if (first == TrustCheck::None) FUZZ_CHECK(trust.signedAt.has_value() && *trust.signedAt >= 1000);
 
   SignatureFile missing;

@@ -3,7 +3,7 @@
 TrustCheck CheckSignedManifest(const std::string& manifestBytes, const SignatureFile& signature,
                                const std::vector<UpdateKey>& keys, uint64_t now, uint64_t newestAccepted,
                                ManifestTrust* trust) {
-  *trust = ReadManifestTrust(manifestBytes);
+  *trust = ManifestTrust{};
   if (signature.tooLarge) return TrustCheck::SignatureMalformed;
   if (!signature.fetched) return TrustCheck::SignatureFetch;
   switch (VerifyManifestSignature(manifestBytes, signature.bytes, keys)) {
@@ -11,5 +11,7 @@ TrustCheck CheckSignedManifest(const std::string& manifestBytes, const Signature
     case SignatureVerdict::Wrong: return TrustCheck::SignatureWrong;
     case SignatureVerdict::Valid: break;
   }
+  // Only bytes the publisher signed are read any further.
+  *trust = ReadManifestTrust(manifestBytes);
   return CheckManifestFreshness(*trust, now, newestAccepted);
 }

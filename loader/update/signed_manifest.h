@@ -23,7 +23,8 @@ struct SignatureFile {
 
 // The first check that fails, in this order: SignatureFetch, SignatureMalformed,
 // SignatureWrong, then CheckManifestFreshness (SignedAtMissing, Expired, Rollback); None when
-// the manifest may be believed. *trust receives the manifest's fields (also on failure).
+// the manifest may be believed. *trust receives the manifest's fields once the signature
+// verified (before that nothing of the manifest is read; they stay absent).
 TrustCheck CheckSignedManifest(const std::string& manifestBytes, const SignatureFile& signature,
                                const std::vector<UpdateKey>& keys, uint64_t now, uint64_t newestAccepted,
                                ManifestTrust* trust);
