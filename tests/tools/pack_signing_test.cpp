@@ -21,7 +21,10 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/game_build.h"
 #include "tools/vorbek-pack/pack_cli.h"
+#include "tools/vorbek-pack/manifest_signing.h"
 #include "tools/vorbek-pack/pack_job.h"
+#include "tools/vorbek-pack/sign_commands.h"
+#include "tools/vorbek-pack/signing_key.h"
 
 namespace {
 
@@ -284,4 +287,46 @@ TEST(PackSigning, UnsignedReleaseRemovesAnOldSignature) {
   // An unsigned manifest is the one vorbek-pack always wrote.
   EXPECT_EQ(r.manifestXml.find("Sha256"), std::string::npos);
   EXPECT_EQ(r.manifestXml.find("signedAt"), std::string::npos);
+}
+
+// verify on folders whose signature holds but whose times do not.
+TEST(PackVerify, ReportsTheTimesALoaderWouldRefuse) {
+  const SigningKey key = SigningKey::Generate();
+  ASSERT_TRUE(key.ok());
+  const uint64_t now = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const std::string package(20000, 'p');
+  const std::string digest = "<fullPackageSize>20000</fullPackageSize><fullPackageSha256>" + Sha256Hex(package) +
+                             "</fullPackageSha256>";
+  const struct {
+    const char* name;
+    std::string times;
+    int status;
+    const char* line;
+  } cases[] = {
+      {"fresh", "<signedAt>" + std::to_string(now - 10) + "</signedAt>", 0, "expiresAt: none\n"},
+      {"expired",
+       "<signedAt>" + std::to_string(now - 100) + "</signedAt><expiresAt>" + std::to_string(now - 50) + "</expiresAt>",
+       1, "manifest: FAILED: the signed manifest has expired"},
+      {"undated", "", 1, "manifest: FAILED: the signed manifest has no valid <signedAt>"},
+      {"signed in the future", "<signedAt>" + std::to_string(now + 3 * 86400) + "</signedAt>", 1,
+       "signedAt: FAILED: it lies in the future"},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    const std::string manifest =
+        "<update><package><bundleVersionCode>7</bundleVersionCode>" + digest + c.times + "</package></update>";
+    ASSERT_TRUE(WriteHostFile(tmp.Sub("version.xml"), manifest));
+    ASSERT_TRUE(WriteHostFile(tmp.Sub("version.xml.sig"), SignatureFileText(key, manifest)));
+    ASSERT_TRUE(WriteHostFile(tmp.Sub("vorbek_7.7z"), package));
+    PackConsole console;
+    console.out = std::fopen(tmp.Sub("out.txt").c_str(), "w");
+    ASSERT_NE(console.out, nullptr);
+    const int status = RunVerifyCommand({tmp.path(), "--key", key.PublicKeyBase64()}, console);
+    std::fclose(console.out);
+    const std::string out = ReadHostFile(tmp.Sub("out.txt"));
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.name << "\n" << out;
+    EXPECT_NE(out.find("full package vorbek_7.7z: 20000 bytes, SHA-256 matches"), std::string::npos) << c.name;
+  }
 }
