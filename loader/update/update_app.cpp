@@ -170,17 +170,18 @@ const char* PackageFormatKey(PackageKind kind) {
 
 // Fetches version.xml.sig beside the manifest (same transfer rules), checks the signature and
 // the manifest's freshness, and remembers its <signedAt> once believed. The signature file is
-// deleted again whatever the outcome. *why receives the reason of a failed check.
+// deleted again whatever the outcome. *transfer receives what its transfer did (for the log),
+// *why the reason of a failed check.
 TrustCheck CheckServerManifest(plat::IPlatform& platform, RunFiles& files, bool useW, long stallSeconds,
                                const std::string& versionUrl, const PathPair& downloadDir,
                                const std::string& manifestBytes, const std::vector<UpdateKey>& keys,
-                               ManifestTrust* trust, UpdateReason* why) {
+                               ManifestTrust* trust, TransferReport* transferReport, UpdateReason* why) {
   const PathPair signaturePath = Append(downloadDir, "version.xml.sig", useW);
   files.Delete(signaturePath);
   SignatureFile signature;
   TransferLimits limits;
   limits.maxBytes = kMaxSignatureFileBytes;
-  TransferReport transfer;
+  TransferReport& transfer = *transferReport;
   signature.fetched = files.DownloadLimited(SignatureUrl(versionUrl), signaturePath, stallSeconds, limits, &transfer);
   signature.tooLarge = transfer.overLimit;
   if (signature.fetched) files.ReadAll(signaturePath, &signature.bytes);
@@ -429,8 +430,10 @@ void UpdateApp::Run() {
   ManifestTrust trust;
   if (signedRun) {
     UpdateReason why;
+    TransferReport signatureTransfer;
     const TrustCheck failed = CheckServerManifest(platform_, files, useW, stallSeconds_, versionUrl, downloadDir,
-                                                  manifestBytes, keys, &trust, &why);
+                                                  manifestBytes, keys, &trust, &signatureTransfer, &why);
+    log_.Transfer(signatureTransfer);
     if (failed != TrustCheck::None) {
       files.Delete(serverManifest);
       return EndRunFailedCheck(UPDATE_ERR_VERSION, failed, std::move(why.At(UpdateStep::kSignature)));
