@@ -175,6 +175,16 @@ void ExpectStillVersion2(const std::string& root) {
   EXPECT_FALSE(HostPathExists(root + "/srv/vorbek_1.7z"));
 }
 
+// Version 2 of build b2 is served exactly as it was published: nothing replaced, nothing left
+// half-written (the package is compared with a fresh packing of the same build).
+void ExpectPublishedVersion2Kept(const std::string& root) {
+  EXPECT_EQ(ServedVersion(root + "/srv"), 2);
+  EXPECT_EQ(PartFiles(root + "/srv"), std::vector<std::string>{});
+  const PackRun again = RunPack({"--build", root + "/b2", "--release", "2", "--out", root + "/srv2"}, root + "/scratch");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(ReadHostFile(root + "/srv/vorbek_2.7z") == ReadHostFile(root + "/srv2/vorbek_2.7z"));
+}
+
 class PackProgram : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PackProgram, PrintsAndExitsAsDocumented) {
@@ -288,7 +298,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SameReleaseAgain", Release("@B2", "2"), 0,
              {"before: version 2 (this run publishes the same version again)"}, {},
              {"other bytes"}, {Release("@B2", "2")}},
-        Case{"SameVersionOtherBuild", Release("@B3", "2"), 0,
+        Case{"SameVersionOtherBuildRefused", Release("@B3", "2"), 1, {},
+             {"serves version 2 already, with other bytes in vorbek_2.7z", "--allow-downgrade"}, {},
+             {Release("@B2", "2")}, nullptr, &ExpectPublishedVersion2Kept},
+        Case{"SameVersionOtherBuild", Release("@B3", "2", {"--allow-downgrade"}), 0,
              {"warning: vorbek_2.7z replaced a package of the same name with other bytes",
               "players already on version 2 are not updated"},
              {}, {}, {Release("@B2", "2")}},

@@ -34,7 +34,7 @@ const std::vector<OptionDef>& PackOptionDefs() {
                "sign version.xml with this Ed25519 key (from vorbek-pack keygen): package\n"
                "sizes and SHA-256 and <signedAt> go into it, version.xml.sig beside it"),
       O::Number("--valid-days", "N", "with --sign-key: the manifest expires N days after signing", 1, 36500),
-      O::Flag("--allow-downgrade", "accept a version (or test version) below the one the folder serves"),
+      O::Flag("--allow-downgrade", "accept a version (or test version) below the one the folder serves, or its version again with packages of other bytes"),
       O::Flag("--dry-run", "every check and the summary; nothing is written or removed"),
       O::Flag("--json", "print the summary as one JSON document"),
       O::Flag("--help", "this text (also -h); --version alone prints the program's version"),

@@ -167,20 +167,46 @@ bool WriteOne(const std::string& outDir, PackageTask* task, PackageWriteControl 
     info->replacedOtherBytes = !FileSha256(path, &oldSha, &oldBytes) ||
                                oldBytes != digest.bytes || oldSha != digest.sha256;
   }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    std::remove(part.c_str());
-    task->error = "cannot rename " + part + " to " + path;
-    return false;
-  }
-  info->written = true;
   info->bytes = digest.bytes;
   info->sha256 = digest.sha256;
   return true;
 }
 
+// Moves every package written as NAME.part into place, or (keep false) removes them all: a
+// release is published whole or not at all.
+bool CommitPackages(const std::string& outDir, std::vector<PackageTask>* tasks, bool keep, std::string* error) {
+  bool ok = true;
+  for (PackageTask& task : *tasks) {
+    const std::string path = outDir + "/" + task.info->name;
+    const std::string part = path + ".part";
+    if (!keep || !ok) {
+      std::remove(part.c_str());
+      continue;
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+      std::remove(part.c_str());
+      *error = "cannot rename " + part + " to " + path;
+      ok = false;
+      continue;
+    }
+    task.info->written = true;
+  }
+  return keep && ok;
+}
+
+// The names of the packages that would replace one of the same name with other bytes.
+std::string ChangedPackages(const std::vector<PackageTask>& tasks) {
+  std::string names;
+  for (const PackageTask& task : tasks) {
+    if (!task.info->replacedOtherBytes) continue;
+    names += (names.empty() ? "" : ", ") + task.info->name;
+  }
+  return names;
+}
+
 // Writes the packages, the largest first, on as many threads as there are cores and packages
 // (libarchive's 7z writer compresses each package on one core). The first failure stops the
-// others; packages already complete stay (the manifest is not written, so nothing serves them).
+// others. Each package is left as NAME.part for CommitPackages to move into place or remove.
 bool WritePackages(const std::string& outDir, std::vector<PackageTask>* tasks,
                    PackControl* control, std::string* error) {
   std::sort(tasks->begin(), tasks->end(), [](const PackageTask& a, const PackageTask& b) {
@@ -684,9 +710,22 @@ bool RunPackJob(plat::IPlatform& platform, const PackOptions& o, PackResult* r,
            r->full.contentBytes + (r->hasInc ? r->inc.contentBytes : 0) +
                (r->hasTest ? r->test.contentBytes : 0));
   if (!WritePackages(o.outDir, &tasks, control, error)) {
+    CommitPackages(o.outDir, &tasks, false, error);
     if (Cancelled(control)) *error = kPackInterrupted;
     return false;
   }
+  // The same version again is a rebuild: harmless while its packages come out byte for byte as
+  // published (players, caches and CDNs keep what they have), a silent change of a published
+  // release otherwise.
+  const std::string changed = ChangedPackages(tasks);
+  if (r->republished && !changed.empty() && !o.allowDowngrade) {
+    CommitPackages(o.outDir, &tasks, false, error);
+    *error = "the server folder serves version " + std::to_string(o.versionCode) +
+             " already, with other bytes in " + changed +
+             "; give a higher --release (or --allow-downgrade to replace the published packages)";
+    return false;
+  }
+  if (!CommitPackages(o.outDir, &tasks, true, error)) return false;
   for (const PackageTask& task : tasks) {
     if (task.padded) {
       r->warnings.push_back(task.info->name + " was padded to the loader's minimum package size of " +
