@@ -2,7 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <locale.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -15,17 +14,6 @@ constexpr size_t kReadBlock = 1 << 20;
 constexpr int kMiscError = -1;
 
 }  // namespace
-
-Utf8TextScope::Utf8TextScope()
-    : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))), previous_(nullptr) {
-  if (utf8_ != nullptr) previous_ = uselocale(static_cast<locale_t>(utf8_));
-}
-
-Utf8TextScope::~Utf8TextScope() {
-  if (utf8_ == nullptr) return;
-  uselocale(static_cast<locale_t>(previous_));
-  freelocale(static_cast<locale_t>(utf8_));
-}
 
 SevenZipReader::SevenZipReader(plat::File file) : file_(std::move(file)) {}
 

@@ -8,7 +8,8 @@
 // the data once each, whatever the number of entries.
 //
 // Entry names come out of libarchive in the thread's locale; construct the reader inside a
-// Utf8TextScope so archive_entry_pathname_utf8() is exact for every name.
+// plat::ThreadLocaleScope of kind kUtf8Text so archive_entry_pathname_utf8() is exact for every
+// name (under the "C" locale libarchive cannot give non-ASCII names).
 #pragma once
 
 #include <cstdint>
@@ -16,24 +17,10 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/thread_locale.h"
 
 struct archive;
 struct archive_entry;
-
-// Switches the calling thread's character type to UTF-8 for its lifetime (other threads and the
-// process locale are untouched). Without it libarchive cannot give non-ASCII names under the
-// "C" locale.
-class Utf8TextScope {
- public:
-  Utf8TextScope();
-  ~Utf8TextScope();
-  Utf8TextScope(const Utf8TextScope&) = delete;
-  Utf8TextScope& operator=(const Utf8TextScope&) = delete;
-
- private:
-  void* utf8_;      // locale_t
-  void* previous_;  // locale_t
-};
 
 class SevenZipReader {
  public:

@@ -264,7 +264,7 @@ bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
             const std::u16string& directory, std::atomic<int32_t>* progress, ExtractReport& report) {
   const std::string archiveText = PathText(archivePath);
   // Libarchive's names follow the thread's locale; make them UTF-8 for both passes.
-  Utf8TextScope utf8;
+  plat::ThreadLocaleScope utf8(plat::ThreadLocaleScope::Kind::kUtf8Text);
   // Each folder is read once for the names that must be matched without case.
   const plat::NameCacheScope folderNames = platform.CacheFolderNames();
   int64_t count = 0;

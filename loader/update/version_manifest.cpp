@@ -4,8 +4,6 @@
 
 #include <tinyxml.h>
 
-#include <locale.h>
-
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -15,6 +13,7 @@
 #include "loader/update/version_manifest.h"
 #include "loader/update/version_text.h"
 #include "loader/update/xml_nesting.h"
+#include "platform/thread_locale.h"
 
 namespace {
 
@@ -27,25 +26,6 @@ constexpr size_t kMaxManifestBytes = 1024 * 1024;
 // a real manifest nests three or four deep. Deeper documents are refused before TinyXML sees
 // them, which keeps its deepest recursion near 60 KiB whatever the file holds.
 constexpr size_t kMaxNesting = 256;
-
-// TinyXML's character tests (isspace, isalpha, tolower) follow the thread's locale; the
-// nesting scan reads them as the C locale has them. The calling thread's locale is switched
-// for the length of one parse (other threads and the process locale are untouched).
-class CLocaleScope {
- public:
-  CLocaleScope() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (c != static_cast<locale_t>(nullptr)) previous_ = uselocale(c);
-  }
-  ~CLocaleScope() {
-    if (previous_ != static_cast<locale_t>(nullptr)) uselocale(previous_);
-  }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
- private:
-  locale_t previous_ = static_cast<locale_t>(nullptr);
-};
 
 // Element texts are taken as written: TinyXML's default would strip leading and trailing
 // blanks and collapse inner runs, so that " true" would enforce the bundle token and a token
@@ -161,7 +141,9 @@ const TiXmlElement* LoadPackageElement(const std::string& bytes, TiXmlDocument* 
   // parser there.
   text.append(kXmlNestingPadding, '\0');
 
-  CLocaleScope cLocale;
+  // TinyXML's character tests (isspace, isalpha, tolower) follow the thread's locale; the
+  // nesting scan reads them as the C locale has them, so the parse runs in the C locale.
+  plat::ThreadLocaleScope cLocale(plat::ThreadLocaleScope::Kind::kClassic);
   if (DeepestXmlNesting(text.c_str(), kMaxNesting) > kMaxNesting) {
     Unusable(why, "elements nested more than " + std::to_string(kMaxNesting) + " deep");
     return nullptr;
