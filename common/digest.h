@@ -5,22 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/evp_hex_digest.h"
+
 // Incremental MD5. Not copyable. Any failure of the underlying library makes HexDigest()
 // return the empty text.
 class Md5 {
  public:
-  Md5();
-  ~Md5();
-  Md5(const Md5&) = delete;
-  Md5& operator=(const Md5&) = delete;
-
-  void Update(const void* data, size_t size);
-  // Finishes the digest: 32 lowercase hex digits, high nibble first; empty on failure.
-  std::string HexDigest();
+  Md5() : digest_(EvpHexDigest::Algorithm::kMd5) {}
+  void Update(const void* data, size_t size) { digest_.Update(data, size); }
+  // Finishes the digest: lowercase hex digits, high nibble first; empty on failure or on a
+  // second call.
+  std::string HexDigest() { return digest_.Finish(); }
 
  private:
-  void* ctx_;  // EVP_MD_CTX
-  bool ok_;
+  EvpHexDigest digest_;
 };
 
 std::string Md5Hex(std::string_view bytes);

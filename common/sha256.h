@@ -5,22 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/evp_hex_digest.h"
+
 // Incremental SHA-256. Not copyable; one thread at a time. Any failure of the underlying
 // library makes HexDigest() return the empty text.
 class Sha256 {
  public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-
-  void Update(const void* data, size_t size);
-  // Finishes the digest: 64 lowercase hex digits; empty on failure or on a second call.
-  std::string HexDigest();
+  Sha256() : digest_(EvpHexDigest::Algorithm::kSha256) {}
+  void Update(const void* data, size_t size) { digest_.Update(data, size); }
+  // Finishes the digest: lowercase hex digits, high nibble first; empty on failure or on a
+  // second call.
+  std::string HexDigest() { return digest_.Finish(); }
 
  private:
-  void* ctx_;  // EVP_MD_CTX
-  bool ok_;
+  EvpHexDigest digest_;
 };
 
 std::string Sha256Hex(std::string_view bytes);
