@@ -1,6 +1,6 @@
 // An incremental message digest of OpenSSL's EVP, finished as lowercase hexadecimal digits:
 // the one implementation behind Md5 (digest.h) and Sha256 (sha256.h). Not copyable; one thread
-// at a time. Any failure of the underlying library makes HexDigest() return the empty text.
+// at a time. Any failure of the underlying library makes Finish() return the empty text.
 #pragma once
 
 #include <cstddef>
