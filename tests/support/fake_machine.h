@@ -80,3 +80,14 @@ class FakeMachine {
   FakeMachineOptions options_;
   std::optional<plat::PosixPlatform> platform_;
 };
+
+// The machine of a FakeMachine with an empty process list, for runs that must not see the
+// "vorbek.exe" that other tests on this host start (the process list is the host's own).
+class QuietMachine : public plat::PosixPlatform {
+ public:
+  explicit QuietMachine(FakeMachine& machine) : plat::PosixPlatform(machine.platform().config()) {}
+  bool ListProcessNames(std::vector<std::string>* exeNames) override {
+    exeNames->clear();
+    return true;
+  }
+};

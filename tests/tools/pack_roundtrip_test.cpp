@@ -23,18 +23,6 @@ namespace {
 
 constexpr char kInstall[] = "D:\\games\\TivoranVORBEK\\";
 
-// The fake machine as the loader sees it, with an empty process list: the real one is shared
-// with every test running on this host, and some of them start a "vorbek.exe" of their own,
-// which would make the loader refuse to update.
-class QuietMachine : public plat::PosixPlatform {
- public:
-  explicit QuietMachine(FakeMachine& machine) : plat::PosixPlatform(machine.platform().config()) {}
-  bool ListProcessNames(std::vector<std::string>* exeNames) override {
-    exeNames->clear();
-    return true;
-  }
-};
-
 // One loader run on the fake machine; the result code, or 1 when the run did not end in time.
 // A test offer is answered with acceptTest; *gamePath receives GetGamePath() when given.
 int32_t RunUpdate(plat::IPlatform& platform, bool acceptTest = false,

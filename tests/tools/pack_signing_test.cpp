@@ -56,15 +56,6 @@ std::string Keygen(const std::string& dir) {
   return run.out.substr(11, run.out.size() - 12);
 }
 
-class QuietMachine : public plat::PosixPlatform {
- public:
-  explicit QuietMachine(FakeMachine& machine) : plat::PosixPlatform(machine.platform().config()) {}
-  bool ListProcessNames(std::vector<std::string>* exeNames) override {
-    exeNames->clear();
-    return true;
-  }
-};
-
 struct Outcome {
   int32_t status = 1;
   TrustCheck failed = TrustCheck::None;

@@ -16,6 +16,7 @@
 
 #include "platform/posix/posix_platform.h"
 #include "tests/support/http_server.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -37,13 +38,6 @@ class TracingPlatform : public plat::PosixPlatform {
   std::mutex mutex_;
   std::vector<std::string> lines_;
 };
-
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
 
 TestHttpServer::Response Body(std::string body, int status = 200) {
   TestHttpServer::Response r;

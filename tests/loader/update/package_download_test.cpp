@@ -10,16 +10,10 @@
 #include "common/sha256.h"
 #include "platform/posix/posix_platform.h"
 #include "tests/support/http_server.h"
+#include "tests/support/random_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string RandomBytes(size_t size, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
 
 PackageExpectation Digest(const std::string& bytes) {
   PackageExpectation d;

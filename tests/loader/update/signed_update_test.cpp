@@ -93,17 +93,6 @@ TestSigner& Stranger() {
   return key;
 }
 
-// The loader's machine with an empty process list: the real one is shared with every test on
-// this host, and some of them start a "vorbek.exe" of their own.
-class QuietMachine : public plat::PosixPlatform {
- public:
-  explicit QuietMachine(FakeMachine& machine) : plat::PosixPlatform(machine.platform().config()) {}
-  bool ListProcessNames(std::vector<std::string>* exeNames) override {
-    exeNames->clear();
-    return true;
-  }
-};
-
 struct Outcome {
   int32_t status = 1;  // 1: the run did not end
   TrustCheck failed = TrustCheck::None;
