@@ -104,6 +104,7 @@ const char* UpdateCauseMessage(UpdateCause cause) {
     case UpdateCause::kEntryTarget: return "something is in the way of an archive entry";
     case UpdateCause::kEntryWrite: return "cannot write an unpacked file";
     case UpdateCause::kVersionMismatch: return "the unpacked version is not the expected one";
+    case UpdateCause::kInstallCommit: return "the unpacked package could not be moved into place";
     case UpdateCause::kSignatureInvalid: return "the signature does not verify";
     case UpdateCause::kManifestStale: return "the signed manifest is out of date";
     case UpdateCause::kPackageMismatch: return "the package is not the one the manifest names";

@@ -58,6 +58,7 @@ enum class UpdateCause : int {
   kEntryTarget = 64,         // subject: the file in the way; detail: what it is (read-only, a folder)
   kEntryWrite = 65,          // subject: the file being written; detail: the entry; os: why
   kVersionMismatch = 66,     // subject: the unpacked version.xml; detail: what it says
+  kInstallCommit = 67,       // subject: the file that could not be moved into place; detail: what; os
 
   // Checks of what the server sent against what the publisher signed.
   kSignatureInvalid = 80,    // subject: the signed file or its signature; detail: why

@@ -15,15 +15,15 @@ constexpr int kMiscError = -1;
 
 }  // namespace
 
-SevenZipReader::SevenZipReader(plat::File file) : file_(std::move(file)) {}
+SevenZipReader::SevenZipReader(ArchiveSource& source) : source_(source) {}
 
 SevenZipReader::~SevenZipReader() {
   if (archive_ != nullptr) archive_read_free(archive_);
 }
 
 bool SevenZipReader::Open() {
-  if (archive_ != nullptr || !file_.IsOpen()) return false;
-  size_ = file_.Size();
+  if (archive_ != nullptr) return false;
+  size_ = source_.Size();
   if (size_ < 0) return false;
   buffer_.reset(new unsigned char[kReadBlock]);
   archive_ = archive_read_new();
@@ -62,18 +62,13 @@ int64_t SevenZipReader::ReadCallback(archive* a, void* self, const void** buffer
     reader->logicalPos_ = reader->filePos_;
     return reader->bufferFill_ - skip;
   }
-  if (reader->logicalPos_ != reader->filePos_) {
-    // Whatever happens next replaces the buffered block.
-    reader->bufferFill_ = 0;
-    if (reader->file_.Seek(reader->logicalPos_) != reader->logicalPos_) {
-      archive_set_error(a, kMiscError, "cannot position in the archive file");
-      return -1;
-    }
-    reader->filePos_ = reader->logicalPos_;
-  }
-  int64_t n = reader->file_.Read(reader->buffer_.get(), kReadBlock);
+  // Whatever happens next replaces the buffered block.
+  reader->bufferFill_ = 0;
+  reader->filePos_ = reader->logicalPos_;
+  int64_t n = reader->source_.ReadAt(reader->logicalPos_, reader->buffer_.get(), kReadBlock);
   if (n < 0) {
-    archive_set_error(a, kMiscError, "read error");
+    const std::string why = reader->source_.ErrorText();
+    archive_set_error(a, kMiscError, "%s", why.empty() ? "read error" : why.c_str());
     return -1;
   }
   reader->filePos_ += n;

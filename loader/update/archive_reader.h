@@ -1,11 +1,11 @@
-// A libarchive 7z reader fed from a file of the platform layer. Worker thread; one object per
-// pass over an archive.
+// A libarchive 7z reader fed from an ArchiveSource (a file of the platform layer, or a package
+// still arriving). Worker thread; one object per pass over an archive.
 //
 // The 7z format keeps its header at the end of the file, so libarchive seeks: to the header,
 // back to the data, and back into the block it was just given whenever a new folder starts.
 // Seeks are taken lazily (when data is next wanted); one that lands inside the block still held
-// is served from it, any other moves the file position. A pass therefore reads the header and
-// the data once each, whatever the number of entries.
+// is served from it, any other reads from the new position. A pass therefore reads the header
+// and the data once each, whatever the number of entries.
 //
 // Entry names come out of libarchive in the thread's locale; construct the reader inside a
 // plat::ThreadLocaleScope of kind kUtf8Text so archive_entry_pathname_utf8() is exact for every
@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "loader/update/archive_source.h"
 #include "platform/thread_locale.h"
 
 struct archive;
@@ -24,13 +24,13 @@ struct archive_entry;
 
 class SevenZipReader {
  public:
-  // file: the archive opened for reading; the reader owns it.
-  explicit SevenZipReader(plat::File file);
+  // source: the archive's bytes; it must outlive the reader. Its size must be known.
+  explicit SevenZipReader(ArchiveSource& source);
   ~SevenZipReader();
   SevenZipReader(const SevenZipReader&) = delete;
   SevenZipReader& operator=(const SevenZipReader&) = delete;
 
-  // Reads the signature; false when the file is not a 7z archive or cannot be read.
+  // Reads the signature; false when the source is not a 7z archive or cannot be read.
   bool Open();
   // The next entry: 1 with *entry set (owned by the reader, valid until the next call),
   // 0 at the end, -1 on any failure or warning (a damaged header, a name that does not
@@ -44,8 +44,8 @@ class SevenZipReader {
  private:
   static int64_t ReadCallback(archive* a, void* self, const void** buffer);
   static int64_t SeekCallback(archive* a, void* self, int64_t offset, int whence);
-  plat::File file_;
-  int64_t filePos_ = 0;     // bytes consumed from file_
+  ArchiveSource& source_;
+  int64_t filePos_ = 0;     // end of the block last read from the source
   int64_t logicalPos_ = 0;  // where libarchive believes it is
   int64_t size_ = -1;
   std::unique_ptr<unsigned char[]> buffer_;  // kReadBlock bytes, left uninitialised

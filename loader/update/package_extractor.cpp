@@ -1,5 +1,5 @@
 // Package extraction: a counting pass over the 7z headers, then one streaming pass that writes
-// each file under a temporary name and moves it into place once its data and CRC were good.
+// each file under a temporary name (StagedPackage); ExtractPackage then commits the lot.
 #include "loader/update/package_extractor.h"
 
 #include <archive.h>
@@ -21,28 +21,12 @@ namespace {
 
 // Decoded data is gathered into writes of this size, whatever the block size of the decoder.
 constexpr size_t kWriteBlock = 1 << 20;
-// Mode libarchive reports for a file whose entry carries no Unix mode and no read-only bit.
-constexpr unsigned kPlainFileMode = 0666;
-
-std::atomic<uint32_t> g_tempCounter{0};
-
-void ApplyAttributes(plat::IPlatform& platform, const std::u16string& path, unsigned mode);
-
-// The package's own version.xml at the top of the output directory: the only record of the
-// installed version, so it is moved into place after every other entry succeeded. A run cut
-// short (process killed, power lost) therefore never leaves a new version.xml beside a
-// half-updated installation, which the next run would accept as current.
-struct DeferredManifest {
-  std::u16string temp;  // decoded, CRC-checked copy under a temporary name; empty when none
-  std::u16string target;
-  unsigned mode = 0;
-};
 
 struct Extraction {
   plat::IPlatform& platform;
   std::u16string directory;  // ends with a backslash
   std::unique_ptr<unsigned char[]> buffer;  // kWriteBlock bytes
-  DeferredManifest manifest;
+  StagedPackage& staged;
   std::set<std::u16string> folders;  // folders below the directory already made for this package
   ExtractReport& report;
   std::string entryName;  // the current entry's name as the archive spells it (UTF-8)
@@ -53,13 +37,11 @@ struct Extraction {
     if (!file.empty()) report.reason.AddDetail("entry " + entryName);
     return false;
   }
-
-  ~Extraction() {
-    if (!manifest.temp.empty()) platform.DeleteFile(std::u16string_view(manifest.temp));
-  }
 };
 
-// Names compare without case, as the installation's file system has them.
+// The package's own version.xml at the top of the output directory: the only record of the
+// installed version, so it is moved into place after every other entry. Names compare without
+// case, as the installation's file system has them.
 bool IsTopLevelManifest(const std::vector<std::u16string>& components) {
   if (components.size() != 1 || components[0].size() != 11) return false;
   for (size_t i = 0; i < 11; ++i) {
@@ -67,23 +49,6 @@ bool IsTopLevelManifest(const std::vector<std::u16string>& components) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     if (c != u"version.xml"[i]) return false;
   }
-  return true;
-}
-
-// Moves a deferred version.xml into place; true when there was none. Everything unpacked
-// before it is flushed to the disk first: a power loss can then lose the new version.xml, but
-// never leave it beside files whose data never reached the disk.
-bool CommitManifest(Extraction& x) {
-  DeferredManifest& m = x.manifest;
-  if (m.temp.empty()) return true;
-  if (!x.platform.FlushFileSystem(std::u16string_view(x.directory))) return false;
-  const bool ok = x.platform.MoveFileReplace(std::u16string_view(m.temp), std::u16string_view(m.target));
-  if (!ok) {  // the destructor removes the temporary copy
-    x.entryName = "version.xml";
-    return x.Fail(UpdateCause::kEntryWrite, m.target, "cannot move it into place", plat::LastFileError());
-  }
-  m.temp.clear();
-  ApplyAttributes(x.platform, m.target, m.mode);
   return true;
 }
 
@@ -104,25 +69,6 @@ void CreateFolders(Extraction& x, const std::vector<std::u16string>& components,
     x.platform.CreateDirectory(std::u16string_view(folder));
     x.folders.insert(std::move(folder));
   }
-}
-
-// A fresh name beside target; the file is created (empty) with WriteNew. *error: the OS error
-// of the last attempt when none succeeded.
-plat::File CreateTempBeside(plat::IPlatform& platform, const std::u16string& target, std::u16string* tempPath,
-                            std::error_code* error) {
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const uint32_t n = g_tempCounter.fetch_add(1);
-    std::u16string candidate = target + u".~" + plat::AnsiToWide(std::to_string(n)) + u".unpack";
-    plat::File file = platform.OpenFile(std::u16string_view(candidate), plat::OpenMode::WriteNew);
-    if (file.IsOpen()) {
-      *tempPath = candidate;
-      return file;
-    }
-    *error = plat::LastFileError();
-    // Only a name that is taken is worth another try; anything else fails the same way again.
-    if (!platform.PathFileExists(std::u16string_view(candidate))) break;
-  }
-  return plat::File();
 }
 
 // Streams the current entry's data into out. False on a decoder error or a bad CRC (libarchive
@@ -167,16 +113,6 @@ bool CopyEntryData(Extraction& x, archive* a, plat::File& out, const std::u16str
   return true;
 }
 
-// The entry's attributes as the platform takes them: the Unix mode when the archive carried
-// one (read-only included), nothing for a plain file.
-void ApplyAttributes(plat::IPlatform& platform, const std::u16string& path, unsigned mode) {
-  const unsigned permissions = mode & 0777;
-  if (permissions == kPlainFileMode) return;
-  uint32_t attributes = plat::kFileAttributeUnixExtension | (static_cast<uint32_t>(mode & 0xFFFF) << 16);
-  if ((permissions & 0222) == 0) attributes |= plat::kFileAttributeReadOnly;
-  platform.SetFileAttributes(std::u16string_view(path), attributes);
-}
-
 bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vector<std::u16string>& components) {
   if (components.empty()) return x.Fail(UpdateCause::kEntryRefused, {}, "a file entry without a name");
   CreateFolders(x, components, components.size() - 1);
@@ -192,25 +128,16 @@ bool ExtractFile(Extraction& x, archive* a, archive_entry* entry, const std::vec
 
   std::u16string temp;
   std::error_code createError;
-  plat::File out = CreateTempBeside(x.platform, target, &temp, &createError);
+  plat::File out = CreateFileBeside(x.platform, target, u".unpack", &temp, &createError);
   if (!out.IsOpen()) return x.Fail(UpdateCause::kEntryWrite, target, {}, createError);
   bool ok = CopyEntryData(x, a, out, target);
   if (!out.Close() && ok) ok = x.Fail(UpdateCause::kEntryWrite, target, {}, plat::LastFileError());
-  if (ok && IsTopLevelManifest(components)) {
-    // Kept aside until the end; a second copy in the same package replaces the first.
-    if (!x.manifest.temp.empty()) x.platform.DeleteFile(std::u16string_view(x.manifest.temp));
-    x.manifest = DeferredManifest{temp, target, archive_entry_mode(entry)};
-    return true;
-  }
-  // Only a completely decoded, CRC-checked and written file replaces what was there.
-  if (ok && !x.platform.MoveFileReplace(std::u16string_view(temp), std::u16string_view(target))) {
-    ok = x.Fail(UpdateCause::kEntryWrite, target, "cannot move it into place", plat::LastFileError());
-  }
   if (!ok) {
     x.platform.DeleteFile(std::u16string_view(temp));
     return false;
   }
-  ApplyAttributes(x.platform, target, archive_entry_mode(entry));
+  // Only a completely decoded, CRC-checked and written file is staged.
+  x.staged.Add(std::move(temp), target, archive_entry_mode(entry), IsTopLevelManifest(components));
   return true;
 }
 
@@ -259,17 +186,16 @@ UpdateReason ArchiveFailure(const std::string& archiveText, const SevenZipReader
   return UpdateReason(UpdateCause::kArchiveUnreadable, archiveText, text.empty() ? fallback : text);
 }
 
-template <typename Ch>
-bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath, plat::File first,
-            const std::u16string& directory, std::atomic<int32_t>* progress, ExtractReport& report) {
-  const std::string archiveText = PathText(archivePath);
+bool Unpack(plat::IPlatform& platform, ArchiveSource& source, const std::string& archiveText,
+            const std::u16string& directory, std::atomic<int32_t>* progress, ExtractReport& report,
+            StagedPackage& staged) {
   // Libarchive's names follow the thread's locale; make them UTF-8 for both passes.
   plat::ThreadLocaleScope utf8(plat::ThreadLocaleScope::Kind::kUtf8Text);
   // Each folder is read once for the names that must be matched without case.
   const plat::NameCacheScope folderNames = platform.CacheFolderNames();
   int64_t count = 0;
   {
-    SevenZipReader counter(std::move(first));
+    SevenZipReader counter(source);
     count = CountEntries(counter);
     if (count < 0) {
       report.reason = ArchiveFailure(archiveText, counter, "not a 7z archive, or its header is damaged");
@@ -278,17 +204,17 @@ bool Unpack(plat::IPlatform& platform, const std::basic_string<Ch>& archivePath,
   }
   report.entries = count;
 
-  SevenZipReader reader(platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read));
+  SevenZipReader reader(source);
   if (!reader.Open()) {
-    report.reason = ArchiveFailure(archiveText, reader, "it could not be opened a second time");
+    report.reason = ArchiveFailure(archiveText, reader, "it could not be read a second time");
     return false;
   }
-  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), {}, {},
+  Extraction x{platform, directory, std::unique_ptr<unsigned char[]>(new unsigned char[kWriteBlock]), staged, {},
                report, {}};
   archive_entry* entry = nullptr;
   for (int64_t i = 0;; ++i) {
     int r = reader.Next(&entry);
-    if (r == 0) return CommitManifest(x);
+    if (r == 0) return true;
     if (r < 0) {
       report.reason = ArchiveFailure(archiveText, reader, "the header is damaged");
       return false;
@@ -314,22 +240,39 @@ bool ExtractPackageImpl(plat::IPlatform& platform, const std::basic_string<Ch>& 
   plat::File file = platform.OpenFile(std::basic_string_view<Ch>(archivePath), plat::OpenMode::Read);
   if (!file.IsOpen()) {  // progress stays as it was
     r.reason = UpdateReason(UpdateCause::kArchiveUnreadable, PathText(archivePath), {}, plat::LastFileError());
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return false;
   }
-  bool ok = false;
-  try {
-    ok = Unpack(platform, archivePath, std::move(file), directory, progress, r);
-  } catch (...) {
-    // Out of memory: a failure like any other.
-    ok = false;
-    r.reason = UpdateReason(UpdateCause::kInternal, PathText(archivePath), "out of memory while unpacking");
-  }
-  if (progress != nullptr) progress->store(10000);
+  FileArchiveSource source(std::move(file));
+  StagedPackage staged(platform, directory);
+  bool ok = StagePackage(platform, source, PathText(archivePath), directory, progress, &r, &staged);
+  if (ok && !staged.Commit(&r.reason)) ok = false;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return ok;
 }
 
 }  // namespace
+
+bool StagePackage(plat::IPlatform& platform, ArchiveSource& source, const std::string& archiveText,
+                  const std::u16string& directory, std::atomic<int32_t>* progress, ExtractReport* report,
+                  StagedPackage* staged) {
+  const auto started = std::chrono::steady_clock::now();
+  ExtractReport local;
+  ExtractReport& r = report != nullptr ? *report : local;
+  r = ExtractReport{};
+  bool ok = false;
+  try {
+    ok = Unpack(platform, source, archiveText, directory, progress, r, *staged);
+  } catch (...) {
+    // Out of memory: a failure like any other.
+    ok = false;
+    r.reason = UpdateReason(UpdateCause::kInternal, archiveText, "out of memory while unpacking");
+  }
+  if (!ok) staged->Discard();
+  if (progress != nullptr) progress->store(10000);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return ok;
+}
 
 bool ExtractPackage(plat::IPlatform& platform, const std::string& archive, const std::string& directory,
                     std::atomic<int32_t>* progress, ExtractReport* report) {

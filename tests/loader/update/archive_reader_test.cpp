@@ -1,6 +1,6 @@
 // How often unpacking goes back to the archive file: a package with one block per file (here
 // BCJ2 blocks, whose four packed streams are read out of order) must not cost a fresh open per
-// block; the file is opened once for the counting pass and once for unpacking.
+// block; the file is opened once, for the counting pass and the unpacking alike.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,8 +56,8 @@ TEST(ArchiveReaderTest, ManyBlocksAreReadWithoutReopeningTheArchivePerBlock) {
     EXPECT_EQ(ReadHostFile(temp.Sub(name)), EntryBytes(n)) << name;
   }
   // Every seek (to the header at the end, back into a block, to the next packed stream) moves
-  // within the open file.
-  EXPECT_EQ(machine.reads, 2);
+  // within the open file, which both passes share.
+  EXPECT_EQ(machine.reads, 1);
 }
 
 }  // namespace

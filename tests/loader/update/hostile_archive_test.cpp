@@ -71,7 +71,8 @@ std::vector<HostileCase> Cases() {
       {"drive_letter", {{"C:\\x", AE_IFREG, "x"}}, false, {}},
       {"drive_relative", {{"C:x", AE_IFREG, "x"}}, false, {}},
       {"parent_backslashes", {{"..\\..\\x", AE_IFREG, "x"}}, false, {}},
-      {"good_then_parent", {good, {"..\\..\\..\\x", AE_IFREG, "x"}}, false, {{"good.txt", "good"}}},
+      // A refused entry fails the package: the good entry before it is not put in place either.
+      {"good_then_parent", {good, {"..\\..\\..\\x", AE_IFREG, "x"}}, false, {}},
       {"symlink_absolute_then_file_through_it",
        {{"ln", AE_IFLNK, "", "@ROOT@/target"}, {"ln/f", AE_IFREG, "through"}}, false, {}},
       {"symlink_escaping_then_file_through_it",
@@ -80,11 +81,11 @@ std::vector<HostileCase> Cases() {
        {{"ln", AE_IFLNK, "", "@ROOT@/fifo"}, {"ln", AE_IFREG, "into the fifo"}}, false, {}},
       // 7z has no hard links: libarchive's writer stores the entry as an empty file.
       {"hard_link", {good, {"hl", AE_IFREG, "", "", "good.txt"}}, true, {{"good.txt", "good"}, {"hl", ""}}},
-      {"char_device", {good, {"dev", AE_IFCHR}}, false, {{"good.txt", "good"}}},
+      {"char_device", {good, {"dev", AE_IFCHR}}, false, {}},
       {"fifo_entry", {{"p", AE_IFIFO}}, false, {}},
       {"duplicate_names_last_wins", {{"a.txt", AE_IFREG, "one"}, {"a.txt", AE_IFREG, "two"}}, true, {{"a.txt", "two"}}},
       {"file_over_folder_of_same_name", {{"d", AE_IFDIR}, {"d/in", AE_IFREG, "in"}, {"d", AE_IFREG, "file"}}, false,
-       {{"d/", "<dir>"}, {"d/in", "in"}}},
+       {{"d/", "<dir>"}}},
       {"empty_archive", {}, true, {}},
   };
 }

@@ -184,9 +184,9 @@ TEST(ExtractPackageTest, ReadOnlyTargetFailsItsEntry) {
   std::atomic<int32_t> progress{0};
   EXPECT_FALSE(ExtractPackage(machine, std::string("D:\\pkg.7z"), std::string("D:\\game\\"), &progress));
   EXPECT_EQ(progress.load(), 10000);
-  // Entries before the failing one stay; the read-only file and later entries are untouched.
-  EXPECT_EQ(Tree(out), (std::set<std::string>{"f a.txt", "f b.txt"}));
-  EXPECT_EQ(ReadHostFile(out + "/a.txt"), "A");
+  // Nothing of the package is put in place: not even the entry before the failing one, and no
+  // temporary file stays.
+  EXPECT_EQ(Tree(out), (std::set<std::string>{"f b.txt"}));
   EXPECT_EQ(ReadHostFile(out + "/b.txt"), "old");
 }
 
@@ -253,9 +253,10 @@ TEST(ExtractPackageTest, NamesLeavingTheDirectoryWriteNothingOutside) {
       EXPECT_FALSE(ExtractPackage(machine, std::string("D:\\pkg.7z"), std::string("D:\\game\\out\\"), &progress))
           << name;
       EXPECT_EQ(progress.load(), 10000) << name;
-      // The drives hold the archive and what the good entry wrote, nothing else.
+      // The drives hold the archive and, when a good entry came first, the folders made for it:
+      // its file is not put in place by a package that fails.
       std::set<std::string> expected = {"d C", "d D", "f D/pkg.7z"};
-      if (!first) expected.insert({"d D/game", "d D/game/out", "f D/game/out/good.txt"});
+      if (!first) expected.insert({"d D/game", "d D/game/out"});
       EXPECT_EQ(Tree(temp.path()), expected) << name;
     }
   }
