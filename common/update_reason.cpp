@@ -95,6 +95,7 @@ const char* UpdateCauseMessage(UpdateCause cause) {
     case UpdateCause::kTransferStalled: return "the transfer stalled";
     case UpdateCause::kHttpStatus: return "the server answered with an error status";
     case UpdateCause::kAddressInvalid: return "no address could be made from the setting";
+    case UpdateCause::kRangeMismatch: return "the server's answer does not fit the bytes asked for";
     case UpdateCause::kManifestUnreadable: return "cannot read the version manifest";
     case UpdateCause::kManifestUnusable: return "the version manifest is unusable";
     case UpdateCause::kPackageTooSmall: return "the package is too small";

@@ -45,6 +45,7 @@ enum class UpdateCause : int {
   kTransferStalled = 24,  // subject: the address; detail: libcurl's error text
   kHttpStatus = 25,       // subject: the address; detail: "HTTP n" and what the answer was
   kAddressInvalid = 26,   // subject: the setting; detail: why no address could be made
+  kRangeMismatch = 27,    // subject: the address; detail: the answer and what was asked for
 
   // The version manifest.
   kManifestUnreadable = 40,  // subject: the file; os: why

@@ -12,25 +12,11 @@
 #include <cstdint>
 #include <string>
 
+#include "loader/update/curl_rules.h"
 #include "loader/update/download_client.h"
 #include "loader/update/transfer_sink.h"
 
 namespace {
-
-constexpr long kReceiveBufferBytes = 512 * 1024;
-constexpr long kMaxRedirects = 5;
-// A server, or a redirect it sends, may only lead to these schemes: never file://, ftp:// or
-// anything else libcurl happens to support.
-constexpr const char* kAllowedProtocols = "http,https";
-
-// What libcurl knew about the transfer when it ended.
-struct CurlOutcome {
-  CURLcode result = CURLE_OK;
-  std::string errorText;  // libcurl's own words, or its text for the result code
-  long httpStatus = 0;
-  long redirects = 0;
-  std::string effectiveUrl;
-};
 
 size_t OnWrite(char* data, size_t size, size_t count, void* userdata) {
   auto* sink = static_cast<TransferSink*>(userdata);
@@ -50,88 +36,30 @@ int OnProgress(void* clientp, curl_off_t downloadTotal, curl_off_t downloaded, c
   return 0;  // never aborts the transfer
 }
 
-// libcurl's verbose diagnostics go to the debugger output (silent unless tracing is on); the
-// body bytes themselves are not traced.
-int OnDebug(CURL* /*handle*/, curl_infotype type, char* data, size_t size, void* userdata) {
-  const char* prefix = nullptr;
-  switch (type) {
-    case CURLINFO_TEXT: prefix = "* "; break;
-    case CURLINFO_HEADER_IN: prefix = "< "; break;
-    case CURLINFO_HEADER_OUT: prefix = "> "; break;
-    default: return 0;
-  }
-  std::string line(prefix);
-  line.append(data, size);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  static_cast<plat::ITrace*>(userdata)->OutputDebugStringA(line);
-  return 0;
-}
-
 CurlOutcome Transfer(plat::IPlatform& platform, const std::string& url, TransferSink* sink,
                      std::atomic<int32_t>* progress, long stallSeconds, uint64_t maxBytes) {
-  CurlOutcome outcome;
   CURL* curl = curl_easy_init();
   // No handle means nothing was transferred; that is a failure, not an empty success.
   if (!curl) {
+    CurlOutcome outcome;
     outcome.result = CURLE_FAILED_INIT;
     outcome.errorText = curl_easy_strerror(outcome.result);
     return outcome;
   }
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  ApplyTransferRules(curl, platform, stallSeconds, errorBuffer);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnWrite);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &OnDebug);
-  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, static_cast<plat::ITrace*>(&platform));
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, progress);
-  // Below one byte per second for the whole window counts as a dead connection.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds < 1 ? 1L : stallSeconds);
   // A server that announces more than the caller expects is refused before the body.
   if (maxBytes != 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-  outcome.result = curl_easy_perform(curl);
-  outcome.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(outcome.result);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.httpStatus);
-  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &outcome.redirects);
-  char* effective = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr) {
-    outcome.effectiveUrl = effective;
-  }
+  const CURLcode result = curl_easy_perform(curl);
+  CurlOutcome outcome = ReadOutcome(curl, result, errorBuffer);
   curl_easy_cleanup(curl);
   return outcome;
-}
-
-// Why a transfer that libcurl ended with an error failed, in the words of the reason type.
-UpdateReason TransferFailure(const CurlOutcome& outcome, const std::string& address) {
-  const std::string curlText = SafeText(outcome.errorText);
-  switch (outcome.result) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      // Only a redirect can lead to another scheme once the first request went out.
-      if (outcome.redirects > 0) {
-        return UpdateReason(UpdateCause::kRedirectRefused, address,
-                            "redirected to " + SafeAddress(outcome.effectiveUrl) + ": " + curlText);
-      }
-      break;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return UpdateReason(UpdateCause::kRedirectRefused, address,
-                          curlText + ", the next one to " + SafeAddress(outcome.effectiveUrl));
-    case CURLE_OPERATION_TIMEDOUT:
-      return UpdateReason(UpdateCause::kTransferStalled, address, curlText);
-    default:
-      break;
-  }
-  UpdateReason reason(UpdateCause::kTransferFailed, address, curlText);
-  if (outcome.httpStatus != 0) reason.AddDetail("after HTTP " + std::to_string(outcome.httpStatus));
-  return reason;
 }
 
 template <typename Path>
@@ -192,6 +120,16 @@ bool Download(plat::IPlatform& platform, const std::string& url, const Path& pat
 }
 
 }  // namespace
+
+UpdateReason ReasonFromAnswer(const TransferReport& transfer, UpdateReason found) {
+  if (!transfer.ErrorStatus()) return found;
+  std::string what = UpdateCauseMessage(found.cause());
+  if (!found.subject().empty() && found.subject() != transfer.address) what += ": " + found.subject();
+  if (!found.detail().empty()) what += ": " + found.detail();
+  if (found.os()) what += ": " + found.os().message();
+  UpdateReason reason(UpdateCause::kHttpStatus, transfer.address, "HTTP " + std::to_string(transfer.httpStatus));
+  return reason.AddDetail(what);
+}
 
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::string& path,
                     std::atomic<int32_t>* progress, TransferReport* report) {

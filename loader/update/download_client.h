@@ -24,6 +24,7 @@
 struct TransferReport {
   std::string address;       // the address asked for, as SafeAddress shows it
   std::string finalAddress;  // where the redirects led, when they led anywhere (SafeAddress)
+  std::string range;         // the bytes asked for ("0-31", "1048576-"); empty for the whole file
   long httpStatus = 0;       // status of the last answer (after redirects); 0 when none came
   uint64_t bytes = 0;        // body bytes received
   bool overLimit = false;    // stopped because the body went past TransferLimits::maxBytes
@@ -33,6 +34,11 @@ struct TransferReport {
   // True when an answer came with a status outside 200..299 (its body is in the file).
   bool ErrorStatus() const { return httpStatus != 0 && (httpStatus < 200 || httpStatus > 299); }
 };
+
+// After a transfer answered with an error status, whatever check of its file failed next was
+// caused by that answer: the reason names the status and keeps what the check found. Other
+// answers leave found as it is.
+UpdateReason ReasonFromAnswer(const TransferReport& transfer, UpdateReason found);
 
 bool DownloadToFile(plat::IPlatform& platform, const std::string& url, const std::string& path,
                     std::atomic<int32_t>* progress, TransferReport* report = nullptr);

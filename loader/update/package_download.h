@@ -27,6 +27,15 @@ struct PackageTransfer {
   bool Ok() const { return transferred && failed == TrustCheck::None; }
 };
 
+class BackgroundSha256;
+
+// The verdict on a package's bytes, the same for every way they came: overLimit (the transfer
+// was stopped past the manifest's size), else the byte count against the manifest's size, else
+// the SHA-256 (hasher: fed with every byte; may be null when the manifest gives none). address
+// names the package in the reason. None (and *reason untouched) when the package passes.
+TrustCheck JudgePackage(const PackageExpectation& expected, uint64_t bytes, bool overLimit, BackgroundSha256* hasher,
+                        const std::string& address, UpdateReason* reason);
+
 PackageTransfer DownloadCheckedPackage(plat::IPlatform& platform, const std::string& url, const std::string& path,
                                        std::atomic<int32_t>* progress, const PackageExpectation& expected,
                                        long stallSeconds = kDownloadStallSeconds);

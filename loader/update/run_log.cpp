@@ -80,7 +80,9 @@ void RunLog::Line(std::string_view name, std::string_view value) {
 }
 
 void RunLog::Transfer(const TransferReport& transfer) {
-  std::string line = transfer.address + " -> ";
+  std::string line = transfer.address;
+  if (!transfer.range.empty()) line += " [bytes " + transfer.range + "]";
+  line += " -> ";
   line += transfer.httpStatus != 0 ? "HTTP " + std::to_string(transfer.httpStatus) : std::string("no answer");
   line += ", " + FormatAmount(transfer.bytes, transfer.seconds);
   if (!transfer.finalAddress.empty()) line += ", via " + transfer.finalAddress;

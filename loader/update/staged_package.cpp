@@ -1,6 +1,8 @@
 #include "loader/update/staged_package.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 
 #include "platform/text.h"
 
@@ -38,6 +40,44 @@ plat::File CreateFileBeside(plat::IPlatform& platform, const std::u16string& tar
   return plat::File();
 }
 
+namespace {
+
+bool SameNameWithoutCase(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::u16string StagedPackage::InstalledName(const std::u16string& target) {
+  const size_t slash = target.find_last_of(u'\\');
+  if (slash == std::u16string::npos) return target;
+  const std::u16string folder = target.substr(0, slash + 1);
+  const std::u16string name = target.substr(slash + 1);
+  auto it = listings_.find(folder);
+  if (it == listings_.end()) {
+    std::vector<plat::FindDataW> entries;
+    std::vector<std::u16string> names;
+    if (platform_.ListDirectory(std::u16string_view(folder), &entries)) {
+      for (plat::FindDataW& e : entries) names.push_back(std::move(e.cFileName));
+    }
+    it = listings_.emplace(folder, std::move(names)).first;
+  }
+  // A name that exists as written is the one the file system takes first.
+  for (const std::u16string& n : it->second) {
+    if (n == name) return target;
+  }
+  for (const std::u16string& n : it->second) {
+    if (SameNameWithoutCase(n, name)) return folder + n;
+  }
+  return target;
+}
+
 StagedPackage::StagedPackage(plat::IPlatform& platform, std::u16string directory)
     : platform_(platform), directory_(std::move(directory)) {}
 
@@ -64,7 +104,7 @@ void StagedPackage::Discard() {
   manifest_ = Staged{};
 }
 
-bool StagedPackage::Place(Staged& file, UpdateReason* reason) {
+bool StagedPackage::Place(Staged& file, bool keepReplaced, UpdateReason* reason) {
   auto fail = [&](std::string what, std::error_code os) {
     *reason = UpdateReason(UpdateCause::kInstallCommit, PathText(file.target), std::move(what), os);
     return false;
@@ -74,6 +114,9 @@ bool StagedPackage::Place(Staged& file, UpdateReason* reason) {
     // Checked before unpacking already; the folder may have changed since.
     if ((existing & plat::kFileAttributeDirectory) != 0) return fail("a folder of that name is in the way", {});
     if ((existing & plat::kFileAttributeReadOnly) != 0) return fail("a read-only file is in the way", {});
+    file.target = InstalledName(file.target);
+  }
+  if (existing != plat::kInvalidFileAttributes && keepReplaced) {
     std::error_code error;
     plat::File placeholder = CreateFileBeside(platform_, file.target, u".unpack-old", &file.backup, &error);
     if (!placeholder.IsOpen()) return fail("cannot make room for the file it replaces", error);
@@ -94,6 +137,15 @@ bool StagedPackage::Place(Staged& file, UpdateReason* reason) {
     return fail("cannot move it into place", os);
   }
   file.placed = true;
+  // A later file of the package with this name in another case replaces this one.
+  const size_t slash = file.target.find_last_of(u'\\');
+  auto listing = listings_.find(file.target.substr(0, slash + 1));
+  if (slash != std::u16string::npos && listing != listings_.end()) {
+    const std::u16string name = file.target.substr(slash + 1);
+    if (std::find(listing->second.begin(), listing->second.end(), name) == listing->second.end()) {
+      listing->second.push_back(name);
+    }
+  }
   ApplyEntryAttributes(platform_, file.target, file.mode);
   return true;
 }
@@ -126,7 +178,7 @@ bool StagedPackage::Commit(UpdateReason* reason) {
   UpdateReason local;
   UpdateReason& why = reason != nullptr ? *reason : local;
   for (Staged& file : files_) {
-    if (!Place(file, &why)) {
+    if (!Place(file, true, &why)) {
       UndoAll();
       return false;
     }
@@ -139,7 +191,7 @@ bool StagedPackage::Commit(UpdateReason* reason) {
     UndoAll();
     return false;
   }
-  if (!manifest_.temp.empty() && !Place(manifest_, &why)) {
+  if (!manifest_.temp.empty() && !Place(manifest_, false, &why)) {
     UndoAll();
     return false;
   }

@@ -5,7 +5,9 @@
 //
 // Commit keeps every file it replaces under a name of its own until the last move succeeded, so
 // a move that fails half-way puts every replaced file back and removes the new ones: the
-// installation is then exactly as it was.
+// installation is then exactly as it was. (version.xml, moved last, replaces its old copy in one
+// move: nothing can fail after it.) A file that replaces one whose name differs only in letter
+// case keeps the installed name, as writing over it on Windows would.
 //
 // Discard (and the destructor of an object that was not committed) removes every temporary file.
 // Folders made for the temporary files stay (empty ones only when the package brought nothing
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,13 +54,16 @@ class StagedPackage {
     bool placed = false;
   };
 
-  bool Place(Staged& file, UpdateReason* reason);
+  bool Place(Staged& file, bool keepReplaced, UpdateReason* reason);
+  // The name the existing file at target has on the disk (its letter case), in target's folder.
+  std::u16string InstalledName(const std::u16string& target);
   void Undo(Staged& file);
   void UndoAll();
 
   plat::IPlatform& platform_;
   std::u16string directory_;
   std::vector<Staged> files_;
+  std::map<std::u16string, std::vector<std::u16string>> listings_;  // folder -> names, read once
   Staged manifest_;
   bool committed_ = false;
 };

@@ -14,12 +14,12 @@
 #include "loader/update/manifest_signature.h"
 #include "loader/update/manifest_trust.h"
 #include "loader/update/package_archive.h"
-#include "loader/update/package_download.h"
-#include "loader/update/package_extractor.h"
+#include "loader/update/package_install.h"
 #include "loader/update/signed_at_store.h"
 #include "loader/update/signed_manifest.h"
 #include "loader/update/token_check.h"
 #include "loader/update/version_manifest.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -75,24 +75,6 @@ class RunFiles {
                  : DownloadToFileLimited(platform_, url, target.a, nullptr, stallSeconds, limits, report);
   }
 
-  // A package with a size or SHA-256 in the manifest is held to them (*failed names the check
-  // that the file did not pass); without either it is the plain transfer.
-  bool DownloadPackage(const std::string& url, const PathPair& target, std::atomic<int32_t>* progress,
-                       long stallSeconds, const PackageExpectation& expected, TransferReport* report,
-                       TrustCheck* failed, UpdateReason* refused) {
-    if (!expected.Any()) {
-      const bool ok = Download(url, target, progress, stallSeconds, report);
-      *refused = report->reason;
-      return ok;
-    }
-    PackageTransfer transfer = useW_ ? DownloadCheckedPackage(platform_, url, target.w, progress, expected, stallSeconds)
-                                     : DownloadCheckedPackage(platform_, url, target.a, progress, expected, stallSeconds);
-    *report = transfer.report;
-    *failed = transfer.failed;
-    *refused = std::move(transfer.reason);
-    return transfer.Ok();
-  }
-
   void ReadAll(const PathPair& path, std::string* bytes) {
     if (useW_) {
       ReadVersionManifestFile(platform_, path.w, bytes);
@@ -104,15 +86,6 @@ class RunFiles {
   uint32_t Parse(const PathPair& manifestPath, VersionManifest* details, UpdateReason* why) {
     return useW_ ? ParseVersionManifest(platform_, manifestPath.w, details, why)
                  : ParseVersionManifest(platform_, manifestPath.a, details, why);
-  }
-
-  uint64_t Size(const PathPair& path) {
-    return useW_ ? PackageArchiveSize(platform_, path.w) : PackageArchiveSize(platform_, path.a);
-  }
-
-  bool Extract(const PathPair& archive, const PathPair& dir, std::atomic<int32_t>* progress, ExtractReport* report) {
-    return useW_ ? ExtractPackage(platform_, archive.w, dir.w, progress, report)
-                 : ExtractPackage(platform_, archive.a, dir.a, progress, report);
   }
 
   bool GameFilesPresent(const PathPair& dir, std::string* firstMissing) {
@@ -136,18 +109,6 @@ std::string ProgramName(plat::IPlatform& platform) {
   const std::string module = platform.GetModuleFileNameA();
   const size_t slash = module.find_last_of("\\/");
   return PathText(slash == std::string::npos ? module : module.substr(slash + 1));
-}
-
-// After a transfer answered with an error status, whatever check of its file failed next was
-// caused by that answer: the reason names the status and keeps what the check found.
-UpdateReason FromAnswer(const TransferReport& transfer, UpdateReason found) {
-  if (!transfer.ErrorStatus()) return found;
-  std::string what = UpdateCauseMessage(found.cause());
-  if (!found.subject().empty() && found.subject() != transfer.address) what += ": " + found.subject();
-  if (!found.detail().empty()) what += ": " + found.detail();
-  if (found.os()) what += ": " + found.os().message();
-  UpdateReason reason(UpdateCause::kHttpStatus, transfer.address, "HTTP " + std::to_string(transfer.httpStatus));
-  return reason.AddDetail(what);
 }
 
 const char* PackageKindName(PackageKind kind) {
@@ -227,7 +188,7 @@ std::string Versions(uint32_t target, uint32_t installed, uint32_t testInstalled
 }  // namespace
 
 UpdateApp::UpdateApp(plat::IPlatform& platform)
-    : platform_(platform), log_(platform), stallSeconds_(kDownloadStallSeconds) {
+    : platform_(platform), log_(platform), stallSeconds_(kDownloadStallSeconds), resumePause_(ResumableTransferOptions{}.firstPause) {
   InstallDirectories dirs = SelectInstallDirectory(platform_);
   strAppPath = std::move(dirs.strAppPath);
   strTestPath = std::move(dirs.strTestPath);
@@ -243,6 +204,10 @@ void UpdateApp::SetLogObserver(LogObserver observer) { log_.SetObserver(std::mov
 void UpdateApp::SetSettingsFileName(std::string name) { settingsName_ = std::move(name); }
 
 void UpdateApp::SetTransferStallLimit(long seconds) { stallSeconds_ = seconds < 1 ? 1 : seconds; }
+
+void UpdateApp::SetResumePause(std::chrono::milliseconds pause) {
+  resumePause_ = pause < std::chrono::milliseconds(0) ? std::chrono::milliseconds(0) : pause;
+}
 
 UpdateApp::~UpdateApp() {
   stopRequested_.store(true, std::memory_order_release);
@@ -459,7 +424,7 @@ void UpdateApp::Run() {
   if (target == 0) {
     UpdateReason why(serverWhy.cause(), manifestTransfer.address, serverWhy.detail(), serverWhy.os());
     why.AddDetail("kept as " + files.Text(serverManifest));
-    return EndRun(UPDATE_ERR_VERSION, FromAnswer(manifestTransfer, std::move(why)).At(UpdateStep::kManifest));
+    return EndRun(UPDATE_ERR_VERSION, ReasonFromAnswer(manifestTransfer, std::move(why)).At(UpdateStep::kManifest));
   }
   files.Delete(serverManifest);
 
@@ -539,42 +504,31 @@ void UpdateApp::Run() {
                                           TrustCheckText(TrustCheck::PackageDigestMissing))
                                  .At(UpdateStep::kPackage));
   }
-  TransferReport packageTransfer;
-  TrustCheck packageCheck = TrustCheck::None;
-  UpdateReason packageRefused;
-  const bool packageFetched = files.DownloadPackage(packageUrl, archive, &m_nPackageProgress, stallSeconds_, expected,
-                                                    &packageTransfer, &packageCheck, &packageRefused);
-  log_.Transfer(packageTransfer);
-  if (!packageFetched) {
-    files.Delete(archive);
-    return EndRunFailedCheck(UPDATE_ERR_PACKAGE, packageCheck, std::move(packageRefused.At(UpdateStep::kPackage)));
+  PackageJob job;
+  job.url = packageUrl;
+  job.archive = RunPath{archive.a, archive.w, useW};
+  job.installDir = useW ? installDir.w : plat::AnsiToWide(installDir.a);
+  job.installedManifest = RunPath{installedManifest.a, installedManifest.w, useW};
+  job.version = target;
+  job.expected = expected;
+  job.options.stallSeconds = stallSeconds_;
+  job.options.firstPause = resumePause_;
+  job.packageProgress = &m_nPackageProgress;
+  job.extractProgress = &m_nExtractProgress;
+  PackageOutcome package = InstallPackage(platform_, job, log_);
+  if (package.status != UPDATE_OK) {
+    // Nothing of the package is in place; without the manifest the next run installs again.
+    if (package.status == UPDATE_ERR_INSTALL) files.Delete(installedManifest);
+    return EndRunFailedCheck(package.status, package.failed, std::move(package.reason));
   }
-  const uint64_t archiveSize = files.Size(archive);
-  if (archiveSize < kMinPackageBytes) {
-    files.Delete(archive);
-    UpdateReason small(UpdateCause::kPackageTooSmall, packageTransfer.address,
-                       std::to_string(archiveSize) + " bytes, below the " + std::to_string(kMinPackageBytes) +
-                           "-byte minimum");
-    return EndRun(UPDATE_ERR_PACKAGE, FromAnswer(packageTransfer, std::move(small)).At(UpdateStep::kPackage));
-  }
-
-  ExtractReport unpack;
-  const bool unpacked = files.Extract(archive, installDir, &m_nExtractProgress, &unpack);
-  log_.Unpacking(unpack);
-  if (!unpacked) {
-    // Files already unpacked stay; without the manifest the next run installs again.
-    files.Delete(archive);
-    files.Delete(installedManifest);
-    return EndRun(UPDATE_ERR_INSTALL, FromAnswer(packageTransfer, std::move(unpack.reason)).At(UpdateStep::kUnpacking));
-  }
-  files.Delete(archive);
 
   // 0 means missing or unusable, never a version (a target of 0 can come from an accepted test
   // offer whose manifest names no test version).
+  // The package's own copy was checked before it moved into place; this reads what is there now.
   UpdateReason unpackedWhy;
   const uint32_t unpackedCode = files.Parse(installedManifest, nullptr, &unpackedWhy);
-  log_.Line("verification", "version.xml says " + std::to_string(unpackedCode) + ", expected " + std::to_string(target));
   if (unpackedCode != 0 && unpackedCode == target) return EndRun(UPDATE_OK, {});
+  log_.Line("verification", "version.xml says " + std::to_string(unpackedCode) + ", expected " + std::to_string(target));
   files.Delete(installedManifest);
   const std::string detail = unpackedCode == 0 ? "it is missing or unusable: " + unpackedWhy.Text()
                                                : "it says " + std::to_string(unpackedCode) + ", expected " +

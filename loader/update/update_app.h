@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -65,6 +66,9 @@ class UpdateApp {
   void SetSettingsFileName(std::string name);
   // Transfers that receive nothing for this many seconds fail (default kDownloadStallSeconds).
   void SetTransferStallLimit(long seconds);
+  // The pause before the first resume of a cut package transfer (default 1 s; each further
+  // resume waits twice as long as the one before).
+  void SetResumePause(std::chrono::milliseconds pause);
 
   // Shared with the user-interface thread.
   std::atomic<int32_t> m_nProgress{0};
@@ -109,6 +113,7 @@ class UpdateApp {
   UpdateReason installFallback_;  // from the install directory selection
   std::string settingsName_;      // empty: setting.ini beside the module
   long stallSeconds_;
+  std::chrono::milliseconds resumePause_;
   std::thread m_hThread;
   std::atomic<bool> threadEnded_{true};
   // Set by the destructor so that a worker waiting for a test answer stops waiting.

@@ -52,21 +52,27 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
   auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     Response r;
     bool found = false;
+    bool honourRanges = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      log_.push_back({req.method, req.path, req.target});
+      log_.push_back({req.method, req.path, req.target, req.get_header_value("Range")});
       auto it = routes_.find(req.path);
       if (it != routes_.end()) {
         r = it->second;
         found = true;
       }
+      honourRanges = honourRanges_;
     }
+    // The library answers ranges on its own; a server that ignores them gets none to see. (The
+    // request object is the library's own, handed to us read-only.)
+    if (!honourRanges) const_cast<httplib::Request&>(req).ranges.clear();
     if (!found) {
       res.status = 404;
       res.set_content("not found", "text/plain");
       return;
     }
-    res.status = r.status;
+    // Left unset, a 200 becomes 206 where the library applies a range.
+    if (!(honourRanges && r.status == 200)) res.status = r.status;
     if (!r.location.empty()) res.set_header("Location", r.location);
 
     if (!r.hostFile.empty()) {
@@ -168,6 +174,11 @@ void TestHttpServer::SetRedirectChain(const std::string& prefix, int hops, const
   for (int i = hops; i >= 1; --i) {
     SetRedirect(prefix + std::to_string(i), i == 1 ? finalPath : prefix + std::to_string(i - 1));
   }
+}
+
+void TestHttpServer::HonourRanges(bool honour) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  honourRanges_ = honour;
 }
 
 int TestHttpServer::RequestCount(const std::string& path) const {

@@ -8,7 +8,9 @@
 //   EXPECT_EQ(server.RequestCount("/version.xml"), 1);
 //
 // Routes are keyed by the request path (the query is not part of the key but is logged). A path
-// without a route answers 404 with the body "not found". Routes may be set or replaced at any
+// without a route answers 404 with the body "not found". Range requests are answered with the
+// whole body (a server that does not honour ranges) unless HonourRanges(true): then a 200 route
+// answers a satisfiable "Range" with 206 and its Content-Range (no ETag, no Last-Modified). Routes may be set or replaced at any
 // time, also while a request is served. Every request is logged, in arrival order.
 //
 // Threads: the setters and the log readers may be called from any thread. Response hooks run
@@ -61,6 +63,7 @@ class TestHttpServer {
     std::string method;
     std::string path;    // without the query
     std::string target;  // as sent, with the query
+    std::string range;   // the Range header, "" when none
   };
 
   // Binds 127.0.0.1 on a free port and starts serving. ok() is false when that failed.
@@ -84,6 +87,8 @@ class TestHttpServer {
   // prefix + hops follows `hops` redirects before it reaches finalPath.
   void SetRedirectChain(const std::string& prefix, int hops, const std::string& finalPath);
 
+  void HonourRanges(bool honour);
+
   int RequestCount(const std::string& path) const;
   int TotalRequests() const;
   std::vector<LoggedRequest> Log() const;
@@ -95,5 +100,6 @@ class TestHttpServer {
   int port_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, Response> routes_;
+  bool honourRanges_ = false;
   std::vector<LoggedRequest> log_;
 };

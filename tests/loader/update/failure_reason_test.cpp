@@ -154,7 +154,7 @@ const ReasonCase kCases[] = {
        return std::string();
      },
      UPDATE_ERR_PACKAGE, UpdateCause::kFileWrite, UpdateStep::kPackage,
-     [](Rig&) { return std::string("C:\\dl\\vesk.7z"); }, false, "No space left on device"},
+     [](Rig&) { return std::string("C:\\dl\\vesk.7z.part"); }, false, "No space left on device"},
     {"BadCrc",
      [](Rig& r) {
        r.Healthy();

@@ -407,7 +407,8 @@ TEST(ExtractPackageTest, EverythingIsFlushedOnceBeforeTheVersionFileMoves) {
 }
 
 // Names Windows keeps for its devices cannot be files on the players' machines: such an entry
-// fails the package before anything is written for it, wherever it stands.
+// fails the package before anything is written for it, wherever it stands, and nothing of the
+// package is moved into place.
 TEST(ExtractPackageTest, DeviceNamesRefused) {
   const char* const names[] = {"CON", "nul.txt", "LPT1.dll", "com9", "Aux.tar.gz", "prn .log", "vorbek_Data/con/x.txt",
                                "vorbek_Data/Lpt\u00B9"};
@@ -417,7 +418,7 @@ TEST(ExtractPackageTest, DeviceNamesRefused) {
     ASSERT_TRUE(SevenZipBuilder().File("good.txt", "good").File(name, "device").File("after.txt", "after")
                     .WriteTo(machine.Host("D:\\pkg.7z"))) << name;
     EXPECT_FALSE(ExtractPackage(machine, std::string("D:\\pkg.7z"), std::string("D:\\game\\"), nullptr)) << name;
-    EXPECT_EQ(Tree(machine.Host("D:\\game")), std::set<std::string>{"f good.txt"}) << name;
+    EXPECT_EQ(Tree(machine.Host("D:\\game")), std::set<std::string>{}) << name;
   }
   // Names that only look alike are files like any other.
   TempDir temp;

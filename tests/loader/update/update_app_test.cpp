@@ -420,8 +420,9 @@ std::vector<WorkerCase> WorkerCases() {
     c.status = UPDATE_ERR_INSTALL;
     c.requests = {{"/version.xml", 1}, {"/full/5/vesk_5.7z", 1}};
     c.installedAfter = 0;
-    c.present = {kInstall + "vorbek_Data\\StreamingAssets\\level.bin"};  // unpacked files stay
-    c.absent = {archive};
+    // Nothing of a package that fails its checks is moved into place; the old game stays.
+    c.present = {kInstall + "vorbek.exe"};
+    c.absent = {archive, kInstall + "vorbek_Data\\StreamingAssets\\level.bin"};
     cases.push_back(c);
   }
   {
