@@ -20,6 +20,8 @@ constexpr uint64_t kStartHeaderBytes = 32;
 // An end header larger than this is not fetched into memory (the package is then downloaded
 // first): a package of thousands of files has a header of a few hundred KiB.
 constexpr uint64_t kMaxEndHeaderBytes = 64ull << 20;
+// What is fetched from the end of the package at least, for the end header.
+constexpr uint64_t kEndTailBytes = 64ull << 10;
 // What the header pass may fetch beyond the end header (the packed header an encoded end header
 // points to): requests and bytes.
 constexpr int kMaxHeaderFetches = 8;
@@ -137,7 +139,10 @@ bool PrepareStreaming(plat::IPlatform& platform, ResumableTransfer& transfer, co
     return false;
   }
   held->push_back(HeldRange{0, start});
-  HeldRange end{kStartHeaderBytes + headerOffset, {}};
+  // An encoded end header points to the packed header just before it: a tail of the package
+  // large enough for both usually saves a request.
+  const uint64_t tail = std::min(total - kStartHeaderBytes, std::max(headerSize, kEndTailBytes));
+  HeldRange end{total - tail, {}};
   std::string fetchWhy;
   if (!transfer.FetchHeld(end.offset, total - 1, &end.bytes, &fetchWhy)) {
     *why = "the end header did not come: " + fetchWhy;

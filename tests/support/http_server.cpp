@@ -63,17 +63,70 @@ TestHttpServer::TestHttpServer() : server_(std::make_unique<httplib::Server>()) 
       }
       honourRanges = honourRanges_;
     }
-    // The library answers ranges on its own; a server that ignores them gets none to see. (The
-    // request object is the library's own, handed to us read-only.)
-    if (!honourRanges) const_cast<httplib::Request&>(req).ranges.clear();
+    // Ranges are answered here, never by the library. (The request object is the library's own,
+    // handed to us read-only.)
+    const_cast<httplib::Request&>(req).ranges.clear();
     if (!found) {
       res.status = 404;
       res.set_content("not found", "text/plain");
       return;
     }
-    // Left unset, a 200 becomes 206 where the library applies a range.
-    if (!(honourRanges && r.status == 200)) res.status = r.status;
+    res.status = r.status;
     if (!r.location.empty()) res.set_header("Location", r.location);
+    if (!r.etag.empty()) res.set_header("ETag", r.etag);
+
+    if (honourRanges && r.status == 200 && r.hostFile.empty() && !r.endless) {
+      res.set_header("Accept-Ranges", "bytes");
+      const size_t total = r.body.size();
+      size_t first = 0;
+      size_t last = total == 0 ? 0 : total - 1;
+      bool ranged = false;
+      bool openEnded = true;  // no range, or one without its last byte
+      const std::string range = req.get_header_value("Range");
+      const std::string ifRange = req.get_header_value("If-Range");
+      if (range.rfind("bytes=", 0) == 0 && (ifRange.empty() || ifRange == r.etag)) {
+        const std::string bytes = range.substr(6);
+        const size_t dash = bytes.find('-');
+        if (dash != std::string::npos && dash > 0) {
+          first = std::stoull(bytes.substr(0, dash));
+          openEnded = dash + 1 == bytes.size();
+          if (!openEnded) last = std::min<size_t>(last, std::stoull(bytes.substr(dash + 1)));
+          ranged = true;
+        }
+      }
+      if (ranged && (first >= total || first > last)) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(total));
+        res.set_content("", "text/plain");
+        return;
+      }
+      if (ranged || r.partialWithoutRange) {
+        res.status = 206;
+        res.set_header("Content-Range", r.contentRangeOverride.empty()
+                                            ? "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                  std::to_string(total)
+                                            : r.contentRangeOverride);
+      }
+      // The first cut this answer reaches closes it there, once.
+      std::optional<size_t> cut;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<size_t>& cuts = routes_[req.path].cutsAt;
+        if (openEnded && !cuts.empty() && cuts.front() >= first && cuts.front() <= last) {
+          cut = cuts.front() - first;
+          cuts.erase(cuts.begin());
+        }
+      }
+      Response slice = r;
+      slice.body = total == 0 ? std::string() : r.body.substr(first, last - first + 1);
+      if (cut) slice.dropAfter = cut;
+      auto body = std::make_shared<std::string>(std::move(slice.body));
+      ServeBody(slice, body->size(), [body](size_t offset, size_t n, std::string* piece) {
+        *piece = body->substr(offset, n);
+        return true;
+      }, res);
+      return;
+    }
 
     if (!r.hostFile.empty()) {
       auto file = std::make_shared<std::ifstream>(r.hostFile, std::ios::binary);

@@ -10,8 +10,10 @@
 // Routes are keyed by the request path (the query is not part of the key but is logged). A path
 // without a route answers 404 with the body "not found". Range requests are answered with the
 // whole body (a server that does not honour ranges) unless HonourRanges(true): then a 200 route
-// answers a satisfiable "Range" with 206 and its Content-Range (no ETag, no Last-Modified). Routes may be set or replaced at any
-// time, also while a request is served. Every request is logged, in arrival order.
+// with a `body` answers "Range: bytes=a-b" or "bytes=a-" with 206 and its Content-Range, and
+// announces "Accept-Ranges: bytes"; an "If-Range" that is not the route's ETag gets the whole
+// body (200), a range past the end 416. Routes may be set or replaced at any time, also while a
+// request is served. Every request is logged, in arrival order.
 //
 // Threads: the setters and the log readers may be called from any thread. Response hooks run
 // on a server thread. The destructor (or Stop) shuts the listener down and joins its thread;
@@ -55,6 +57,16 @@ class TestHttpServer {
     // Called on the server thread before each piece with the number of body bytes already
     // written; a test can wait there for the client to have seen them.
     std::function<void(size_t sent)> beforePiece;
+    // Sent as the ETag header when not empty (give it with its quotes).
+    std::string etag;
+    // Cuts of the package's transfer, as offsets into `body`: each answer to a request for the
+    // whole body or for "bytes=a-" (never one with a last byte) whose bytes reach the first cut left is closed there (the
+    // announced length stays the full one) and uses it up.
+    std::vector<size_t> cutsAt;
+    // A hostile server (with HonourRanges): every 206 carries this Content-Range instead of the
+    // true one; and every answer without a Range is a 206 with the whole body.
+    std::string contentRangeOverride;
+    bool partialWithoutRange = false;
   };
 
   static constexpr size_t kEndlessCapBytes = size_t{4} << 30;
