@@ -109,7 +109,11 @@ class HeaderSource : public ArchiveSource {
 // unpacked while it downloads.
 bool PrepareStreaming(plat::IPlatform& platform, ResumableTransfer& transfer, const RunPath& partial,
                       std::vector<HeldRange>* held, std::string* why) {
-  if (transfer.Failed() || transfer.Done()) return false;
+  if (transfer.Failed()) return false;
+  if (transfer.Done()) {
+    *why = "the server sent the whole package for its first bytes";
+    return false;
+  }
   if (!transfer.RangesHonoured() || !transfer.Resumable()) {
     *why = transfer.Validator().empty() ? "the server names no validator (ETag, Last-Modified) for the package"
                                         : "the server does not honour ranges for the package";

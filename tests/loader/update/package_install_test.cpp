@@ -228,6 +228,7 @@ TEST(PackageInstall, StreamedInstallEqualsThePlainOne) {
     EXPECT_EQ(rig.Run(&progress), UPDATE_OK) << rig.LogText();
     games[ranges] = rig.Game();
     EXPECT_EQ(rig.LogHas("package order: unpacking while downloading"), ranges) << rig.LogText();
+    EXPECT_EQ(rig.LogHas("package order: download, then unpack"), !ranges) << rig.LogText();
     if (ranges) {
       // The start header, the end header, then the body once from where the start header ended.
       const std::vector<std::string> asked = rig.PackageRanges();
