@@ -244,6 +244,9 @@ std::string ResumableTransfer::AdoptPartial() {
   total_ = record->size;
   validator_ = record->validator;
   resumable_ = true;
+  // A record is only written for a server that honoured ranges; the next answer under If-Range
+  // tells whether it still does for this package.
+  rangesHonoured_ = true;
   recordWritten_ = FormatPartialRecord(*record);
   SetProgress();
   return "continuing " + partial_.Text() + " at " + std::to_string(size) + " of " + std::to_string(record->size) +

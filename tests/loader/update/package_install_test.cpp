@@ -375,8 +375,13 @@ TEST(PackageInstall, ACutRunIsContinuedByTheNextOne) {
     std::vector<int32_t> progress;
     EXPECT_EQ(rig.Run(&progress), UPDATE_OK) << rig.LogText();
     EXPECT_TRUE(rig.LogHas("continuing")) << rig.LogText();
-    EXPECT_EQ(rig.PackageRanges().front(), Cut(cuts.back()));
-    EXPECT_EQ(rig.PackageRanges().size(), 1u) << ::testing::PrintToString(rig.PackageRanges());
+    // The end header under If-Range, then the rest from the kept bytes on: unpacked while it
+    // arrives. A changed package answers the first with all of it, which is refused, and the
+    // second with all of it too, which starts the file over.
+    const std::vector<std::string> asked = rig.PackageRanges();
+    ASSERT_EQ(asked.size(), 2u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[1], Cut(cuts.back()));
+    EXPECT_EQ(rig.LogHas("package order: unpacking while downloading"), !validatorChanged) << rig.LogText();
     if (!validatorChanged) {
       // The package's share of the bar starts at the bytes kept.
       const int32_t kept = static_cast<int32_t>(1000 + (cuts.back() * 10000 / n) * 8 / 10);
