@@ -157,6 +157,8 @@ struct ResumableTransfer::Exchange {
       left -= n;
       if (x->used == kWriteBufferBytes && !x->Flush()) return CURL_WRITEFUNC_ERROR;
     }
+    // The bar follows the bytes received, not only those written out in whole buffers.
+    x->owner->SetProgress(x->used);
     return count;
   }
 
@@ -188,9 +190,9 @@ ResumableTransfer::~ResumableTransfer() {
   if (globalInit_) curl_global_cleanup();
 }
 
-void ResumableTransfer::SetProgress() {
+void ResumableTransfer::SetProgress(uint64_t buffered) {
   if (progress_ == nullptr || !total_ || *total_ == 0) return;
-  const uint64_t share = std::min<uint64_t>(have_, *total_) * 10000 / *total_;
+  const uint64_t share = std::min<uint64_t>(have_ + buffered, *total_) * 10000 / *total_;
   progress_->store(static_cast<int32_t>(share), std::memory_order_release);
 }
 

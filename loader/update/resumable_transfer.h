@@ -25,7 +25,7 @@
 //
 // Threads: one thread at a time (the worker, then the transfer thread for Complete, then the
 // worker again after joining it). The progress value is written from whichever runs: the bytes
-// in the file (those of an earlier run included) over the package's length, in 1/10000.
+// received (those an earlier run left in the file included) over the package's length, in 1/10000.
 #pragma once
 
 #include <atomic>
@@ -125,7 +125,8 @@ class ResumableTransfer {
   End Run(const RangeAsk& ask, ArrivalGate* gate, std::string* memory, uint64_t memoryLimit);
   void Fail(UpdateReason reason);
   void Pause(int resume, ArrivalGate* gate);
-  void SetProgress();
+  // The bytes in the file and `buffered` more over the package's length.
+  void SetProgress(uint64_t buffered = 0);
   void KeepRecord(const ResponseHead& head);
 
   plat::IPlatform& platform_;
