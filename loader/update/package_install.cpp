@@ -307,6 +307,8 @@ PackageOutcome InstallPackage(plat::IPlatform& platform, const PackageJob& job, 
     log.Line("package order", "unpacking while downloading");
     ArrivalGate gate;
     gate.Arrived(transfer.Have());
+    // Read before the transfer's thread starts: until it is joined the transfer is that thread's.
+    const uint64_t total = *transfer.Total();
     std::thread body;
     try {
       body = std::thread([&] { gate.Finished(transfer.Complete(&gate)); });
@@ -316,7 +318,7 @@ PackageOutcome InstallPackage(plat::IPlatform& platform, const PackageJob& job, 
     }
     if (streaming) {
       outcome.streamed = true;
-      StreamedSource source(gate, partial.Open(platform, plat::OpenMode::Read), *transfer.Total(), std::move(held));
+      StreamedSource source(gate, partial.Open(platform, plat::OpenMode::Read), total, std::move(held));
       unpacked = StagePackage(platform, source, partial.Text(), job.installDir, job.extractProgress, &outcome.unpack,
                               &staged);
       // A package that started over on the server goes on downloading and is unpacked again
