@@ -111,7 +111,13 @@ bool PrepareStreaming(plat::IPlatform& platform, ResumableTransfer& transfer, co
                       std::vector<HeldRange>* held, std::string* why) {
   if (transfer.Failed()) return false;
   if (transfer.Done()) {
-    *why = "the server sent the whole package for its first bytes";
+    // An error page is a whole answer too; the log must not call it the package.
+    const std::vector<TransferReport>& answers = transfer.Reports();
+    if (!answers.empty() && answers.back().ErrorStatus()) {
+      *why = "the server answered HTTP " + std::to_string(answers.back().httpStatus) + " for the first bytes";
+    } else {
+      *why = "the server sent the whole package for its first bytes";
+    }
     return false;
   }
   if (!transfer.RangesHonoured() || !transfer.Resumable()) {

@@ -340,6 +340,9 @@ TEST(VorbekUpdateLog, FailedRunSaysWhyAndKeepsSecretsOut) {
   EXPECT_NE(log.find("\nsettings: " + settings + "\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\ntransfer: http://***@" + host + "/version.xml?*** -> HTTP 200, "), std::string::npos) << log;
   EXPECT_NE(log.find("\ndecision: full (R=5, L=0)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\npackage order: download, then unpack (the server answered HTTP 404 for the first bytes)\n"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("\nstatus: -10001 UPDATE_ERR_PACKAGE\n" + lines[lines.size() - 2] + "\n"), std::string::npos)
       << log;
   for (const char* secret : {"Uid3kR", "Ky8mW", "op:", "Pw7xQ", "Tk9zZ", "Sg4vV"}) {
