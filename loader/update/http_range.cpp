@@ -1,5 +1,7 @@
 #include "loader/update/http_range.h"
 
+#include "loader/update/decimal_text.h"
+
 #include <cctype>
 
 namespace {
@@ -18,19 +20,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
-}
-
-// Plain decimal digits that fit 64 bits, the whole text.
-std::optional<uint64_t> Decimal(std::string_view text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
 }
 
 std::string Lower(std::string_view text) {
@@ -56,13 +45,13 @@ std::optional<ContentRange> ParseContentRange(std::string_view value) {
   const size_t dash = rest.find('-');
   const size_t slash = rest.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash) return std::nullopt;
-  const auto first = Decimal(rest.substr(0, dash));
-  const auto last = Decimal(rest.substr(dash + 1, slash - dash - 1));
+  const auto first = ParseDecimal(rest.substr(0, dash));
+  const auto last = ParseDecimal(rest.substr(dash + 1, slash - dash - 1));
   if (!first || !last || *first > *last) return std::nullopt;
   ContentRange range{*first, *last, std::nullopt};
   const std::string_view total = rest.substr(slash + 1);
   if (total != "*") {
-    range.total = Decimal(total);
+    range.total = ParseDecimal(total);
     if (!range.total || *last >= *range.total) return std::nullopt;
   }
   return range;
@@ -88,7 +77,7 @@ void AddHeaderLine(std::string_view line, ResponseHead* head) {
     const size_t space = line.find(' ');
     if (space != std::string_view::npos) {
       std::string_view code = line.substr(space + 1, 3);
-      if (auto status = Decimal(code); status && code.size() == 3) head->status = static_cast<long>(*status);
+      if (auto status = ParseDecimal(code); status && code.size() == 3) head->status = static_cast<long>(*status);
     }
     return;
   }
@@ -100,7 +89,7 @@ void AddHeaderLine(std::string_view line, ResponseHead* head) {
     head->contentRangeGiven = true;
     head->range = ParseContentRange(value);
   } else if (EqualsNoCase(name, "Content-Length")) {
-    head->contentLength = Decimal(value);
+    head->contentLength = ParseDecimal(value);
   } else if (EqualsNoCase(name, "ETag")) {
     head->etag = std::string(value);
   } else if (EqualsNoCase(name, "Last-Modified")) {

@@ -33,18 +33,6 @@ TrustElementNames PackageElementNames(PackageKind kind) {
   return {"fullPackageSize", "fullPackageSha256"};
 }
 
-std::optional<uint64_t> ParseDecimal(const std::string& text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 ManifestTrust ReadManifestTrust(const std::string& manifestBytes) {
   std::vector<std::string> names = {kSignedAtElement, kExpiresAtElement};
   for (PackageKind kind : {PackageKind::Full, PackageKind::Incremental, PackageKind::Test}) {

@@ -13,6 +13,8 @@
 // A field that does not read so counts as absent. Pure functions; thread-safe.
 #pragma once
 
+#include "loader/update/decimal_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,8 +50,6 @@ ManifestTrust ReadManifestTrust(const std::string& manifestBytes);
 // not be older than the newest one accepted before (Rollback). None when all hold.
 TrustCheck CheckManifestFreshness(const ManifestTrust& trust, uint64_t now, uint64_t newestAccepted);
 
-// Strict unsigned decimal: 1 to 20 digits that fit 64 bits.
-std::optional<uint64_t> ParseDecimal(const std::string& text);
 
 // The elements of the trust fields, for the manifest's writer.
 struct TrustElementNames {

@@ -1,5 +1,7 @@
 #include "loader/update/partial_record.h"
 
+#include "loader/update/decimal_text.h"
+
 #include <vector>
 
 namespace {
@@ -37,17 +39,11 @@ std::optional<PartialRecord> ParsePartialRecord(std::string_view text) {
   const auto address = Field(lines[1], "address");
   const auto validator = Field(lines[2], "validator");
   const auto size = Field(lines[3], "size");
-  if (!address || !validator || !size || size->size() > 20) return std::nullopt;
+  if (!address || !validator || !size) return std::nullopt;
   if (HasLineBreak(*address) || HasLineBreak(*validator)) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : *size) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  if (value == 0) return std::nullopt;
-  return PartialRecord{std::string(*address), std::string(*validator), value};
+  const std::optional<uint64_t> value = ParseDecimal(*size);
+  if (!value || *value == 0) return std::nullopt;
+  return PartialRecord{std::string(*address), std::string(*validator), *value};
 }
 
 bool WritePartialRecord(plat::IPlatform& platform, const RunPath& path, const PartialRecord& record) {
